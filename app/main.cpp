@@ -1,0 +1,4 @@
+// Quelmor's entry point.
+int main(int, char**) {
+    return 0;
+}

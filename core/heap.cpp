@@ -1,0 +1,60 @@
+#include "core/heap.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/message_box.h"
+
+namespace {
+
+std::atomic<int> forcedFailures{0};
+
+bool takeForcedFailure() {
+    int pending = forcedFailures.load();
+    while (pending > 0) {
+        if (forcedFailures.compare_exchange_weak(pending, pending - 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void reportInformation(const char* text) {
+    MessageBoxA(0, text, "Information", MB_SYSTEMMODAL | MB_ICONINFORMATION);
+}
+
+void reportNotEnoughMemory() {
+    reportInformation("Not enough memory");
+}
+
+void heapFailNext(int count) {
+    forcedFailures.store(count);
+}
+
+void* heapAlloc(std::size_t bytes) {
+    void* block = takeForcedFailure() ? nullptr : std::calloc(1, bytes ? bytes : 1);
+    if (!block) reportNotEnoughMemory();
+    return block;
+}
+
+bool heapResize(void*& block, std::size_t oldBytes, std::size_t newBytes) {
+    if (!block) {
+        void* fresh = heapAlloc(newBytes);
+        if (!fresh) return false;
+        block = fresh;
+        return true;
+    }
+    void* moved = takeForcedFailure() ? nullptr : std::realloc(block, newBytes ? newBytes : 1);
+    if (!moved) {
+        reportNotEnoughMemory();
+        return false;
+    }
+    if (newBytes > oldBytes) std::memset(static_cast<char*>(moved) + oldBytes, 0, newBytes - oldBytes);
+    block = moved;
+    return true;
+}
+
+void heapFree(void* block) {
+    std::free(block);
+}

@@ -1,0 +1,56 @@
+#include "platform/message_box.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/code_page.h"
+
+namespace {
+
+// Boxes may be raised from worker threads (allocation failures), so the
+// handlers are read under a lock and called outside it.
+std::mutex handlersLock;
+MessageBoxHandler hookHandler;
+MessageBoxHandler presenterHandler;
+
+int defaultAnswer(UINT flags) {
+    return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+}  // namespace
+
+MessageBoxHandler setMessageBoxHook(MessageBoxHandler hook) {
+    std::lock_guard lock(handlersLock);
+    hookHandler.swap(hook);
+    return hook;
+}
+
+MessageBoxHandler setMessageBoxPresenter(MessageBoxHandler presenter) {
+    std::lock_guard lock(handlersLock);
+    presenterHandler.swap(presenter);
+    return presenter;
+}
+
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT flags) {
+    MessageBoxRecord record;
+    record.owner = owner;
+    record.text = text ? text : u"";
+    record.caption = caption ? caption : u"";
+    record.flags = flags;
+
+    MessageBoxHandler handler;
+    {
+        std::lock_guard lock(handlersLock);
+        handler = hookHandler ? hookHandler : presenterHandler;
+    }
+    if (handler) return handler(record);
+
+    std::fprintf(stderr, "[%s] %s\n", utf16ToUtf8(record.caption).c_str(), utf16ToUtf8(record.text).c_str());
+    return defaultAnswer(flags);
+}
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT flags) {
+    std::u16string wideText = utf8ToUtf16(text ? text : "");
+    std::u16string wideCaption = utf8ToUtf16(caption ? caption : "");
+    return MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(), flags);
+}

@@ -1,0 +1,31 @@
+// The one entry point through which the program shows message boxes.
+//
+// Tests install a hook that records every box and answers it, so no test can
+// block on a window. Without a hook the box is shown by the installed presenter
+// (the window system's modal box); without either it is written to stderr and
+// answered with the first button.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/win_types.h"
+
+struct MessageBoxRecord {
+    HWND owner = 0;
+    std::u16string text;
+    std::u16string caption;
+    UINT flags = 0;
+};
+
+// Returns IDOK, IDYES, IDNO, ... as the box was answered.
+using MessageBoxHandler = std::function<int(const MessageBoxRecord&)>;
+
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT flags);
+// 8-bit texts in the ANSI code page (UTF-8 here).
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT flags);
+
+// The hook wins over the presenter. Passing an empty function removes it.
+// Both return the previous handler so a scope can restore it.
+MessageBoxHandler setMessageBoxHook(MessageBoxHandler hook);
+MessageBoxHandler setMessageBoxPresenter(MessageBoxHandler presenter);

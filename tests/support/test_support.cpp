@@ -1,0 +1,49 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quelmor-test-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer) {
+    previous_ = setMessageBoxHook([this, answer](const MessageBoxRecord& record) {
+        boxes_.push_back(record);
+        return answer;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() {
+    setMessageBoxHook(previous_);
+}
+
+int MessageBoxRecorder::countWithText(const std::u16string& text) const {
+    int n = 0;
+    for (const auto& box : boxes_) n += box.text == text ? 1 : 0;
+    return n;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace test
