@@ -1,0 +1,48 @@
+#include "app/options.h"
+
+#include "core/settings_store.h"
+#include "tools/hotkeys.h"
+#include "tools/keyboard_switcher.h"
+#include "tools/launchers.h"
+
+void saveSettings(OptionsHost* host) {
+    AppState& state = appState();
+    SettingsStore store;
+    if (store.open(SettingsCreate, u"Settings.ini\\General", KEY_WRITE)) {
+        if (host) host->refreshStateForSave(state);
+        writeGeneralKeys(store, state);
+        if (host) host->savePlayList();
+        // The General section must be on disk before the others append.
+        if (store.close()) {
+            saveHotkeys();
+            saveLaunchers();
+            saveSwitcher();
+        }
+    }
+    store.close();
+    store.freeEntries();
+}
+
+bool loadSettings(bool noCommandLinePath, bool forceStart, OptionsHost* host) {
+    AppState& state = appState();
+    if (host) state.Focus = host->focusIndex();
+    state.SpectrumType = 1;
+    state.lastPlayedPos = -1;
+    state.lastPlayedFromPL = false;
+
+    SettingsStore store;
+    bool found = store.open(SettingsAppend, u"Settings.ini\\General", KEY_READ);
+    bool smallRead = false;
+    if (found) {
+        readGeneralKeys(store, state, noCommandLinePath, smallRead);
+        loadHotkeys();
+        loadLaunchers();
+        loadSwitcher();
+    } else {
+        setDefaultLaunchers();
+    }
+    if (host) host->applyLoadedOptions(state, found, smallRead, forceStart);
+    store.close();
+    store.freeEntries();
+    return found;
+}

@@ -1,0 +1,172 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/program_folder.h"
+#include "tools/hotkeys.h"
+#include "tools/keyboard_switcher.h"
+#include "tools/launchers.h"
+
+namespace {
+
+using test::ProgramFolder;
+
+// The General section's keys in the order their lines must appear.
+const std::vector<std::string> GeneralOrder{
+    "isVisible", "isSmall", "isMaximized", "xPos", "yPos", "Width", "Height", "pSeekHeight",
+    "pSeekHeightMaximized", "isSwapPanels", "marginBig", "marginSmall", "LCR", "RegisteredAssociations",
+    "MusicFolder", "globalCP", "isShuffle", "isLoop", "isLoopPlayList", "isSeekGraphical", "PlayerVolume",
+    "Theme", "isShowIcons", "isEnlargeFont", "OSDView", "pVolumeControls", "isSIOpenFolder", "isSIAddFolder",
+    "isSIWithAudioFiles", "isShowLanguage", "isShowCPU", "isStartDate", "isTrayUpdateLow", "isSpectrum",
+    "isCPUUsage", "isMergeCue", "isUseAlbums", "isOnTop", "isSmoothPause", "isRememberPosInTrack",
+    "isSupressStandby", "isVolumeAutoCenter", "isSkipSilence", "FilesTop", "FilesSelected", "Path", "pathReal",
+    "PlayListTop", "PlayListSelected", "NowPlaying", "SpectrumType", "Focus", "lastPlayedFile", "lastPlayedPos",
+    "lastPlayedFromPL", "isScrobblerEnabled"};
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetAppState(appState());
+        setDefaultHotkeys();
+        setDefaultLaunchers();
+        setDefaultSwitcher();
+    }
+    void TearDown() override { resetAppState(appState()); }
+    ProgramFolder folder;
+};
+
+TEST_F(Options, DefaultsGiveTheDesignedFile) {
+    saveSettings();
+    const std::string file = folder.settings();
+    ASSERT_EQ(file.rfind("\xEF\xBB\xBF[General]\r\nisVisible = 1\r\nisSmall = 0\r\n", 0), 0u);
+
+    // Every General key once, in order, then the three other sections each
+    // after one empty line.
+    std::size_t at = 0;
+    for (const auto& key : GeneralOrder) {
+        std::size_t next = file.find("\r\n" + key + " = ", at);
+        ASSERT_NE(next, std::string::npos) << key << " missing or out of order";
+        at = next + 2;
+    }
+    for (const char* header : {"\r\n\r\n[HotKeys]\r\n00 = B1\r\n", "\r\n\r\n[HotKeysManager]\r\nNumber = 6\r\n",
+                               "\r\n\r\n[KeyboardLayoutSwitcher]\r\n"}) {
+        std::size_t next = file.find(header, at);
+        ASSERT_NE(next, std::string::npos) << header;
+        at = next;
+    }
+    EXPECT_NE(file.find("\r\nTheme = 1099\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nPlayerVolume = 65535\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nlastPlayedPos = -1\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nPath = \r\n"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 21), "\xE9\x94\xAE\xE5\x80\xBC = 1000000014\r\n");
+    EXPECT_EQ(file.find('\n', 0) - file.find('\r', 0), 1u);
+}
+
+TEST_F(Options, SaveThenLoadGivesTheSameValues) {
+    AppState& state = appState();
+    state.isVisible = false;
+    state.xPos = -15;
+    state.Width = 640;
+    state.LCR = 2;
+    state.globalCP = 1251;
+    state.isShuffle = false;
+    state.PlayerVolume = 1234;
+    state.Theme = 1102;
+    state.Path.assign(u"/home/user/Музыка/");
+    state.MusicFolder.assign(u"/home/user/音乐");
+    state.lastPlayedFile.assign(u"/music/a.flac");
+    state.lastPlayedPos = 61000;
+    state.lastPlayedFromPL = true;
+    state.SpectrumType = 5;
+    hotkeyTable()[4].modifiers = 0x10 | MOD_WIN;
+    appendNewLauncher()->commandLine.assign(u"xterm");
+    keyboardSwitcher().modifiers = 0;
+    saveSettings();
+    EXPECT_NE(folder.settings().find("\r\nSpectrumType = 1\r\n"), std::string::npos);
+
+    resetAppState(state);
+    setDefaultHotkeys();
+    setDefaultLaunchers();
+    setDefaultSwitcher();
+    ASSERT_TRUE(loadSettings(true, false));
+    EXPECT_FALSE(state.isVisible);
+    EXPECT_EQ(state.xPos, -15);
+    EXPECT_EQ(state.Width, 640);
+    EXPECT_EQ(state.LCR, 2);
+    EXPECT_EQ(state.globalCP, 1251u);
+    EXPECT_FALSE(state.isShuffle);
+    EXPECT_EQ(state.PlayerVolume, 1234u);
+    EXPECT_EQ(state.Theme, 1102u);
+    EXPECT_EQ(state.Path.view(), u"/home/user/Музыка/");
+    EXPECT_EQ(state.MusicFolder.view(), u"/home/user/音乐");
+    EXPECT_EQ(state.lastPlayedFile.view(), u"/music/a.flac");
+    EXPECT_EQ(state.lastPlayedPos, 61000);
+    EXPECT_TRUE(state.lastPlayedFromPL);
+    EXPECT_EQ(state.SpectrumType, 1u);
+    EXPECT_EQ(hotkeyTable()[4].modifiers, 0x10u | MOD_WIN);
+    ASSERT_EQ(launchers().count, 7);
+    EXPECT_EQ(launchers().items[6]->commandLine.view(), u"xterm");
+    EXPECT_EQ(keyboardSwitcher().modifiers, 0u);
+}
+
+TEST_F(Options, CommandLinePathSkipsTheLastPlayedKeys) {
+    folder.writeSettings(
+        "[General]\r\nlastPlayedFile = /old.mp3\r\nlastPlayedPos = 500\r\nlastPlayedFromPL = 1\r\n"
+        "pathReal = /old.mp3\r\nisSmall = 1\r\nunknownKey = 3\r\nisMaximized = 1\r\n");
+    bool found = loadSettings(false, false);
+    ASSERT_TRUE(found);
+    AppState& state = appState();
+    EXPECT_TRUE(state.lastPlayedFile.empty());
+    EXPECT_EQ(state.lastPlayedPos, -1);
+    EXPECT_FALSE(state.lastPlayedFromPL);
+    EXPECT_TRUE(state.isMaximized);
+    // isSmall is applied at the end of loading by the window, not by the reader.
+    EXPECT_FALSE(state.isSmall);
+    saveSettings();
+    EXPECT_EQ(folder.settings().find("unknownKey"), std::string::npos);
+    EXPECT_NE(folder.settings().find("\r\nlastPlayedPos = -1\r\n"), std::string::npos);
+}
+
+TEST_F(Options, MissingFileKeepsDefaultsAndRestoresLaunchers) {
+    launchers().freeAll();
+    EXPECT_FALSE(loadSettings(true, false));
+    EXPECT_EQ(appState().Theme, 1099u);
+    EXPECT_EQ(launchers().count, 6);
+}
+
+class RecordingHost : public OptionsHost {
+public:
+    void refreshStateForSave(AppState& state) override {
+        state.xPos = 42;
+        ++refreshed;
+    }
+    void savePlayList() override { ++playListSaves; }
+    int focusIndex() const override { return 9; }
+    void applyLoadedOptions(AppState&, bool sectionFound, bool smallRead, bool) override {
+        applied = sectionFound;
+        small = smallRead;
+    }
+    int refreshed = 0;
+    int playListSaves = 0;
+    bool applied = false;
+    bool small = false;
+};
+
+TEST_F(Options, HostRefreshesBeforeSavingAndAppliesAfterLoading) {
+    RecordingHost host;
+    saveSettings(&host);
+    EXPECT_EQ(host.refreshed, 1);
+    EXPECT_EQ(host.playListSaves, 1);
+    EXPECT_NE(folder.settings().find("\r\nxPos = 42\r\n"), std::string::npos);
+
+    folder.writeSettings("[General]\r\nisSmall = 1\r\n");
+    loadSettings(true, false, &host);
+    EXPECT_TRUE(host.applied);
+    EXPECT_TRUE(host.small);
+    EXPECT_EQ(appState().Focus, 9);  // not in the file: the window's focus stays
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The 42 system-wide hotkeys: their table, defaults, storage in the HotKeys
+// section of Settings.ini and display names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/text_buffer.h"
+
+constexpr int HotkeyCount = 42;
+// Modifier bit that switches a binding off (never registered).
+constexpr std::uint32_t HotkeySwitchedOff = 0x10;
+
+struct HotkeyEntry {
+    const char16_t* actionName;  // caption shown by the settings dialog
+    std::uint32_t modifiers;     // MOD_* bits and HotkeySwitchedOff
+    std::uint32_t key;           // virtual-key code
+    bool registered;
+};
+
+// The process-wide table, indexed by hotkey identifier.
+std::array<HotkeyEntry, HotkeyCount>& hotkeyTable();
+
+// Clears every registered flag and puts the built-in bindings back.
+void setDefaultHotkeys();
+
+// Reads the HotKeys section; absent keys keep their current bindings.
+void loadHotkeys();
+// Appends the HotKeys section to Settings.ini.
+void saveHotkeys();
+
+// One press of a volume key: finer steps near silence. direction is the
+// number of steps, positive up, negative down.
+std::uint32_t volumeStep(int direction, std::uint32_t value, std::uint32_t maximum);
+
+// The name shown for a virtual-key code in the key column.
+void keyName(TextBuffer& buffer, std::uint32_t code);
+
+// Packs and unpacks the 64-bit stored form: modifiers high, key low.
+constexpr std::uint64_t packBinding(std::uint32_t modifiers, std::uint32_t key) {
+    return (static_cast<std::uint64_t>(modifiers) << 32) | key;
+}
