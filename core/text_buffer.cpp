@@ -57,12 +57,19 @@ char16_t TextBuffer::charAt(std::int32_t index) const {
     return text[index];
 }
 
+bool TextBuffer::overlaps(std::u16string_view source) const {
+    return text && source.data() < text + capacity && source.data() + source.size() > text;
+}
+
 void TextBuffer::assign(std::u16string_view source) {
+    // A source inside this buffer must be copied out before the buffer grows.
+    if (overlaps(source)) {
+        assign(std::u16string_view(std::u16string(source)));
+        return;
+    }
     auto n = static_cast<std::int32_t>(source.size());
-    // The source may live inside this buffer, so copy it out before growing.
-    std::u16string copy(source);
     if (!reserve(n + 1)) return;
-    std::memcpy(text, copy.data(), copy.size() * sizeof(char16_t));
+    std::memcpy(text, source.data(), source.size() * sizeof(char16_t));
     text[n] = 0;
 }
 
@@ -84,11 +91,14 @@ void TextBuffer::assignPrefix(const char16_t* source, std::int32_t count) {
 
 void TextBuffer::append(std::u16string_view source) {
     if (source.empty()) return;
+    if (overlaps(source)) {
+        append(std::u16string_view(std::u16string(source)));
+        return;
+    }
     std::int32_t old = length();
-    std::u16string copy(source);
-    if (!reserve(old + static_cast<std::int32_t>(copy.size()) + 1)) return;
-    std::memcpy(text + old, copy.data(), copy.size() * sizeof(char16_t));
-    text[old + copy.size()] = 0;
+    if (!reserve(old + static_cast<std::int32_t>(source.size()) + 1)) return;
+    std::memcpy(text + old, source.data(), source.size() * sizeof(char16_t));
+    text[old + source.size()] = 0;
 }
 
 void TextBuffer::append(const char16_t* source) {

@@ -86,4 +86,7 @@ public:
     char16_t* text = nullptr;
     char* narrow = nullptr;
     std::int32_t capacity = 0;
+
+private:
+    bool overlaps(std::u16string_view source) const;
 };

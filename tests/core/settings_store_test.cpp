@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/code_page.h"
+#include "platform/program_directory.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -199,13 +201,14 @@ TEST(SettingsStore, RewriteKeepsPermissionBitsAndFailuresKeepOldFile) {
     EXPECT_EQ(files, 1);
 }
 
-TEST(SettingsStore, UnwritableFolderFailsOpen) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+TEST(SettingsStore, FolderThatTakesNoFilesFailsOpenAndCloseDoesNothing) {
     ProgramFolder folder;
-    ::chmod(folder.path().c_str(), 0500);
+    setProgramDirectoryOverride(utf8ToUtf16((folder.path() / "gone").string()));
     SettingsStore store;
     EXPECT_FALSE(store.open(SettingsCreate, u"Settings.ini\\General", KEY_WRITE));
-    ::chmod(folder.path().c_str(), 0700);
+    store.writeText(u"a", u"1");  // no file and no key: the write goes nowhere
+    EXPECT_TRUE(store.close());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "gone"));
 }
 
 TEST(SettingsStore, RegistryModeWritesAtOnceAndReadsTyped) {
