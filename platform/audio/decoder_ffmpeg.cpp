@@ -1,0 +1,443 @@
+#include "platform/audio/decoder_ffmpeg.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string_view>
+
+#include "platform/audio/tags.h"
+
+namespace audio {
+
+namespace {
+
+constexpr int MaxConsecutiveErrors = 500;  // damaged data is skipped, endless garbage ends the stream
+constexpr std::uint64_t Unknown = std::numeric_limits<std::uint64_t>::max();
+
+bool isLayoutUsable(const AVChannelLayout& layout) {
+    return layout.nb_channels > 0 && layout.order != AV_CHANNEL_ORDER_UNSPEC;
+}
+
+AVChannelLayout layoutOf(const AVChannelLayout& given, int channels) {
+    AVChannelLayout layout{};
+    if (isLayoutUsable(given) && given.nb_channels == channels) {
+        av_channel_layout_copy(&layout, &given);
+    } else {
+        av_channel_layout_default(&layout, channels);
+    }
+    return layout;
+}
+
+bool containerIs(const AVFormatContext* format, std::string_view names) {
+    return format && format->iformat && format->iformat->name && std::string_view(format->iformat->name) == names;
+}
+
+bool isIntegerPcm(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S32LE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void appendMetadata(std::string& list, const AVDictionary* metadata) {
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        appendTagItem(list, entry->key, entry->value);
+    }
+}
+
+// The first audio stream whose codec the header named; -1 when the demuxer
+// needs to look at packets first.
+int firstKnownAudioStream(const AVFormatContext* demuxer) {
+    for (unsigned i = 0; i < demuxer->nb_streams; ++i) {
+        const AVCodecParameters* parameters = demuxer->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->codec_id != AV_CODEC_ID_NONE) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string containerName(const AVFormatContext* format) {
+    return format && format->iformat && format->iformat->name ? format->iformat->name : "";
+}
+
+std::string codecName(const AVCodecParameters* codec) {
+    return codec ? avcodec_get_name(codec->codec_id) : "";
+}
+
+DWORD builtinStreamType(const AVFormatContext* format, const AVCodecParameters* codec, const void*) {
+    AVCodecID id = codec->codec_id;
+    if (containerIs(format, "mp3")) {
+        if (id == AV_CODEC_ID_MP3) return BASS_CTYPE_STREAM_MP3;
+        if (id == AV_CODEC_ID_MP2) return BASS_CTYPE_STREAM_MP2;
+        if (id == AV_CODEC_ID_MP1) return BASS_CTYPE_STREAM_MP1;
+        return 0;
+    }
+    if (containerIs(format, "ogg")) return id == AV_CODEC_ID_VORBIS ? BASS_CTYPE_STREAM_OGG : 0;
+    if (containerIs(format, "wav") || containerIs(format, "w64")) {
+        if (isIntegerPcm(id)) return BASS_CTYPE_STREAM_WAV_PCM;
+        if (id == AV_CODEC_ID_PCM_F32LE || id == AV_CODEC_ID_PCM_F64LE) return BASS_CTYPE_STREAM_WAV_FLOAT;
+        return BASS_CTYPE_STREAM_WAV | (codec->codec_tag & 0xFFFF);  // other WAVE codecs by format tag
+    }
+    if (containerIs(format, "aiff")) return BASS_CTYPE_STREAM_AIFF;
+    return 0;
+}
+
+FfmpegDecoder::~FfmpegDecoder() {
+    swr_free(&resampler_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    avformat_close_input(&demuxer_);
+}
+
+std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, const std::string& localPath,
+                                                     const FfmpegOpenOptions& options, int& error,
+                                                     std::string* codecSeen) {
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
+    d->demuxer_ = demuxer;
+    d->localPath_ = localPath;
+
+    // Most demuxers know the codec from the header alone; stream probing
+    // (slow) is only for those that do not.
+    int index = firstKnownAudioStream(demuxer);
+    if (index < 0) {
+        if (avformat_find_stream_info(demuxer, nullptr) < 0) {
+            error = BASS_ERROR_FILEFORM;
+            return nullptr;
+        }
+        index = av_find_best_stream(demuxer, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    }
+    if (index < 0) {
+        error = demuxer->nb_streams ? BASS_ERROR_NOTAUDIO : BASS_ERROR_FILEFORM;
+        return nullptr;
+    }
+    AVStream* stream = demuxer->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (codecSeen) *codecSeen = codecName(parameters);
+    DWORD ctype = options.typer(demuxer, parameters, options.typerContext);
+    if (!ctype) {
+        error = BASS_ERROR_FILEFORM;
+        return nullptr;
+    }
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) {
+        error = BASS_ERROR_CODEC;
+        return nullptr;
+    }
+    d->codec_ = avcodec_alloc_context3(codec);
+    if (!d->codec_ || avcodec_parameters_to_context(d->codec_, parameters) < 0) {
+        error = BASS_ERROR_MEM;
+        return nullptr;
+    }
+    d->codec_->pkt_timebase = stream->time_base;
+    if (avcodec_open2(d->codec_, codec, nullptr) < 0) {
+        error = BASS_ERROR_CODEC;
+        return nullptr;
+    }
+    for (unsigned i = 0; i < demuxer->nb_streams; ++i) {
+        if (static_cast<int>(i) != index) demuxer->streams[i]->discard = AVDISCARD_ALL;  // cover art and the like
+    }
+    d->streamIndex_ = index;
+    d->streamStart_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    d->packet_ = av_packet_alloc();
+    d->frame_ = av_frame_alloc();
+    if (!d->packet_ || !d->frame_) {
+        error = BASS_ERROR_MEM;
+        return nullptr;
+    }
+    d->format_.ctype = ctype;
+    if (parameters->bits_per_raw_sample > 0) {
+        d->format_.origres = static_cast<std::uint32_t>(parameters->bits_per_raw_sample);
+    } else if (isIntegerPcm(parameters->codec_id) || parameters->codec_id == AV_CODEC_ID_PCM_F32LE ||
+               containerIs(demuxer, "aiff")) {
+        d->format_.origres = static_cast<std::uint32_t>(std::max(0, parameters->bits_per_coded_sample));
+    }
+
+    // The first frame fixes the output format.
+    if (!d->decodeNextFrame()) {
+        error = BASS_ERROR_FILEFORM;
+        return nullptr;
+    }
+    if (d->format_.origres == 0 && d->codec_->bits_per_raw_sample > 0) {
+        d->format_.origres = static_cast<std::uint32_t>(d->codec_->bits_per_raw_sample);  // lossless decoders know it now
+    }
+    std::uint32_t rate = d->format_.rate;
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
+        d->format_.lengthFrames =
+            static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, static_cast<int>(rate)}));
+    } else if (demuxer->duration > 0 && demuxer->duration != AV_NOPTS_VALUE) {
+        d->format_.lengthFrames = static_cast<std::uint64_t>(av_rescale(demuxer->duration, rate, AV_TIME_BASE));
+    }
+    if (options.prescan && d->seekable()) d->countPacketsForLength();
+    d->rebuildMetadataTags();
+    return d;
+}
+
+bool FfmpegDecoder::convertFrame(AVFrame* frame) {
+    int channels = frame->ch_layout.nb_channels;
+    if (channels <= 0 || frame->sample_rate <= 0 || frame->nb_samples <= 0) return false;
+    if (format_.rate == 0) {
+        format_.rate = static_cast<std::uint32_t>(frame->sample_rate);
+        format_.channels = static_cast<std::uint32_t>(channels);
+    }
+    int outChannels = static_cast<int>(format_.channels);
+    int outRate = static_cast<int>(format_.rate);
+    pending_.clear();
+    pendingOffset_ = 0;
+    if (frame->format == AV_SAMPLE_FMT_S16 && channels == outChannels && frame->sample_rate == outRate && !resampler_) {
+        auto samples = static_cast<std::size_t>(frame->nb_samples) * static_cast<std::size_t>(channels);
+        const auto* source = reinterpret_cast<const std::int16_t*>(frame->extended_data[0]);
+        pending_.assign(source, source + samples);
+        return true;
+    }
+    if (!resampler_ || resamplerSourceFormat_ != frame->format || resamplerSourceRate_ != frame->sample_rate ||
+        resamplerSourceChannels_ != channels) {
+        swr_free(&resampler_);
+        AVChannelLayout in = layoutOf(frame->ch_layout, channels);
+        AVChannelLayout out = layoutOf(frame->ch_layout, outChannels);
+        int made = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, outRate, &in,
+                                       static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        if (made < 0 || swr_init(resampler_) < 0) {
+            swr_free(&resampler_);
+            return false;
+        }
+        resamplerSourceFormat_ = frame->format;
+        resamplerSourceRate_ = frame->sample_rate;
+        resamplerSourceChannels_ = channels;
+    }
+    int capacity = swr_get_out_samples(resampler_, frame->nb_samples);
+    if (capacity <= 0) return false;
+    pending_.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(outChannels));
+    auto* target = reinterpret_cast<std::uint8_t*>(pending_.data());
+    int produced = swr_convert(resampler_, &target, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
+                               frame->nb_samples);
+    if (produced < 0) return false;
+    pending_.resize(static_cast<std::size_t>(produced) * static_cast<std::size_t>(outChannels));
+    return true;
+}
+
+bool FfmpegDecoder::decodeNextFrame() {
+    while (true) {
+        int received = avcodec_receive_frame(codec_, frame_);
+        if (received == 0) {
+            std::int64_t pts = frame_->best_effort_timestamp;
+            bool converted = convertFrame(frame_);
+            av_frame_unref(frame_);
+            if (!converted) {
+                if (++consecutiveErrors_ > MaxConsecutiveErrors) return false;
+                continue;
+            }
+            consecutiveErrors_ = 0;
+            auto frames = static_cast<std::uint64_t>(pending_.size() / std::max(1u, format_.channels));
+            if (aligning_) {
+                // The first frame after a seek tells where the demuxer landed.
+                aligning_ = false;
+                std::uint64_t start = dropUntil_;
+                if (pts != AV_NOPTS_VALUE && format_.rate) {
+                    std::int64_t at = av_rescale_q(pts - streamStart_, demuxer_->streams[streamIndex_]->time_base,
+                                                   AVRational{1, static_cast<int>(format_.rate)});
+                    start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+                }
+                decodeFrameStart_ = start;
+            }
+            std::uint64_t start = decodeFrameStart_;
+            decodeFrameStart_ += frames;
+            if (start + frames <= dropUntil_) continue;  // wholly before the seek target
+            if (start < dropUntil_) pendingOffset_ = static_cast<std::size_t>(dropUntil_ - start) * format_.channels;
+            if (pendingOffset_ < pending_.size()) return true;
+            continue;
+        }
+        if (received == AVERROR_EOF) {
+            ended_ = true;
+            return false;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            if (++consecutiveErrors_ > MaxConsecutiveErrors) return false;
+            continue;
+        }
+        if (draining_) {
+            ended_ = true;
+            return false;
+        }
+        int read = av_read_frame(demuxer_, packet_);
+        if (read < 0) {
+            // End of file, or data so damaged the demuxer gives up: drain.
+            draining_ = true;
+            avcodec_send_packet(codec_, nullptr);
+            continue;
+        }
+        if (demuxer_->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED ||
+            demuxer_->streams[streamIndex_]->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED) {
+            demuxer_->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+            demuxer_->streams[streamIndex_]->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+            rebuildMetadataTags();
+            ++oggSerial_;
+        }
+        if (packet_->stream_index == streamIndex_) {
+            int sent = avcodec_send_packet(codec_, packet_);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++consecutiveErrors_ > MaxConsecutiveErrors) {
+                av_packet_unref(packet_);
+                return false;
+            }
+        }
+        av_packet_unref(packet_);
+    }
+}
+
+ReadResult FfmpegDecoder::read(std::int16_t* out, std::int32_t frames) {
+    std::int32_t written = 0;
+    auto channels = static_cast<std::size_t>(std::max(1u, format_.channels));
+    while (written < frames) {
+        if (pendingOffset_ >= pending_.size()) {
+            if (ended_ || !decodeNextFrame()) break;
+        }
+        std::size_t available = (pending_.size() - pendingOffset_) / channels;
+        auto take = static_cast<std::size_t>(std::min<std::int64_t>(frames - written, static_cast<std::int64_t>(available)));
+        std::memcpy(out + static_cast<std::size_t>(written) * channels, pending_.data() + pendingOffset_,
+                    take * channels * sizeof(std::int16_t));
+        pendingOffset_ += take * channels;
+        written += static_cast<std::int32_t>(take);
+    }
+    nextFrame_ += static_cast<std::uint64_t>(written);
+    if (written > 0) return {written, ReadStatus::Data};
+    return {0, ReadStatus::Ended};
+}
+
+bool FfmpegDecoder::seekable() const {
+    return demuxer_->pb && (demuxer_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
+bool FfmpegDecoder::seek(std::uint64_t frame) {
+    if (!seekable() || format_.rate == 0) return false;
+    AVStream* stream = demuxer_->streams[streamIndex_];
+    std::int64_t ts = av_rescale_q(static_cast<std::int64_t>(frame), AVRational{1, static_cast<int>(format_.rate)},
+                                   stream->time_base) + streamStart_;
+    int done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0);
+    if (done < 0) done = av_seek_frame(demuxer_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    if (done < 0 && frame == 0) done = av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
+    if (done < 0) return false;
+    avcodec_flush_buffers(codec_);
+    if (resampler_) swr_init(resampler_);  // forget the resampler's history
+    pending_.clear();
+    pendingOffset_ = 0;
+    dropUntil_ = frame;
+    aligning_ = true;
+    draining_ = false;
+    ended_ = false;
+    nextFrame_ = frame;
+    return true;
+}
+
+void FfmpegDecoder::countPacketsForLength() {
+    AVStream* stream = demuxer_->streams[streamIndex_];
+    std::int64_t total = 0;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return;
+    while (av_read_frame(demuxer_, packet) >= 0) {
+        if (packet->stream_index == streamIndex_ && packet->duration > 0) total += packet->duration;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (total > 0) {
+        format_.lengthFrames = static_cast<std::uint64_t>(
+            av_rescale_q(total, stream->time_base, AVRational{1, static_cast<int>(format_.rate)}));
+    }
+    seek(0);
+}
+
+void FfmpegDecoder::rebuildMetadataTags() {
+    DWORD kind = 0;
+    if (containerIs(demuxer_, "ogg") || containerIs(demuxer_, "flac")) {
+        kind = BASS_TAG_OGG;
+    } else if (containerIs(demuxer_, "mov,mp4,m4a,3gp,3g2,mj2")) {
+        kind = BASS_TAG_MP4;
+    } else if (containerIs(demuxer_, "asf")) {
+        kind = BASS_TAG_WMA;
+    } else {
+        return;
+    }
+    std::string list;
+    appendMetadata(list, demuxer_->metadata);
+    appendMetadata(list, demuxer_->streams[streamIndex_]->metadata);
+    finishTagList(list);
+    tagBlocks_[kind] = std::move(list);
+}
+
+const char* FfmpegDecoder::tags(DWORD kind) {
+    if (!fileTagsRead_ && !localPath_.empty()) {
+        fileTagsRead_ = true;
+        TagFile file(localPath_);
+        tagBlocks_[BASS_TAG_ID3] = readId3v1Block(file);
+        tagBlocks_[BASS_TAG_ID3V2] = readId3v2Block(file);
+        tagBlocks_[BASS_TAG_APE] = readApeTagList(file);
+    }
+    auto found = tagBlocks_.find(kind);
+    if (found == tagBlocks_.end() || found->second.empty()) return nullptr;
+    return found->second.data();
+}
+
+std::uint64_t FfmpegDecoder::filePosition(DWORD mode) {
+    AVIOContext* io = demuxer_->pb;
+    switch (mode) {
+    case BASS_FILEPOS_CURRENT:
+        return io ? static_cast<std::uint64_t>(std::max<std::int64_t>(0, avio_tell(io))) : Unknown;
+    case BASS_FILEPOS_DOWNLOAD:
+    case BASS_FILEPOS_END: {
+        std::int64_t size = io ? avio_size(io) : -1;
+        return size >= 0 ? static_cast<std::uint64_t>(size) : Unknown;
+    }
+    case BASS_FILEPOS_START: {
+        const char* id3v2 = tags(BASS_TAG_ID3V2);
+        return id3v2 ? tagBlocks_[BASS_TAG_ID3V2].size() : 0;
+    }
+    default:
+        return Unknown;
+    }
+}
+
+void silenceFfmpegLog() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });  // damaged files are expected, not news
+}
+
+OpenResult openFfmpegFile(const std::string& path, const FfmpegOpenOptions& options) {
+    silenceFfmpegLog();
+    OpenResult result;
+    AVFormatContext* demuxer = nullptr;
+    // Only plain files: a path must never reach FFmpeg's protocol handlers.
+    std::string url = "file:" + path;
+    int opened = avformat_open_input(&demuxer, url.c_str(), nullptr, nullptr);
+    if (opened < 0) {
+        result.error = (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || opened == AVERROR(EISDIR))
+                           ? BASS_ERROR_FILEOPEN
+                           : BASS_ERROR_FILEFORM;
+        return result;
+    }
+    result.container = containerName(demuxer);
+    int error = BASS_ERROR_FILEFORM;
+    result.decoder = FfmpegDecoder::create(demuxer, path, options, error, &result.codec);
+    result.error = result.decoder ? BASS_OK : error;
+    return result;
+}
+
+}  // namespace audio

@@ -1,0 +1,49 @@
+#include "platform/audio/fft.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/tx.h>
+}
+
+#include <cmath>
+#include <numbers>
+
+namespace audio {
+
+Spectrum::Spectrum(int size) : size_(size) {
+    float scale = 1.0f;
+    av_tx_fn function = nullptr;
+    if (av_tx_init(&context_, &function, AV_TX_FLOAT_RDFT, 0, size, &scale, 0) < 0) {
+        context_ = nullptr;
+        return;
+    }
+    transform_ = function;
+    window_.resize(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        window_[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (size - 1)));
+    }
+    input_.resize(static_cast<std::size_t>(size));
+    output_.resize(static_cast<std::size_t>(size) + 2);
+}
+
+Spectrum::~Spectrum() {
+    av_tx_uninit(&context_);
+}
+
+void Spectrum::magnitudes(const float* samples, float* out) {
+    for (int i = 0; i < size_; ++i) {
+        auto at = static_cast<std::size_t>(i);
+        input_[at] = samples[at] * window_[at];
+    }
+    transform_(context_, output_.data(), input_.data(), sizeof(float) * 2);
+    // The Hann window halves a sine's amplitude; 4/N brings the peak to 1.
+    float scale = 4.0f / static_cast<float>(size_);
+    for (int k = 0; k < size_ / 2; ++k) {
+        float re = output_[static_cast<std::size_t>(2 * k)];
+        float im = output_[static_cast<std::size_t>(2 * k + 1)];
+        out[k] = std::sqrt(re * re + im * im) * scale;
+    }
+}
+
+}  // namespace audio

@@ -1,0 +1,229 @@
+#include "platform/audio/mixer.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/audio/pacing.h"
+
+namespace audio {
+
+struct MixState {
+    SwrContext* resampler = nullptr;  // null when the channel already has the output format
+    std::vector<std::int16_t> converted;  // output-format frames waiting to be mixed
+    std::size_t offset = 0;               // samples of `converted` already mixed
+    std::vector<std::int16_t> input;
+
+    ~MixState() { swr_free(&resampler); }
+};
+
+void MixStateDeleter::operator()(MixState* state) const {
+    delete state;
+}
+
+void resetMixState(MixState* state) {
+    state->converted.clear();
+    state->offset = 0;
+    if (state->resampler) swr_init(state->resampler);
+}
+
+namespace {
+
+std::atomic<std::uint32_t> publishedRate{0};
+std::atomic<std::uint32_t> publishedChannels{2};
+std::atomic<std::int64_t> publishedDelay{0};
+std::atomic<float> publishedCpu{0.0f};
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+SwrContext* makeResampler(std::uint32_t inRate, std::uint32_t inChannels, std::uint32_t outRate,
+                          std::uint32_t outChannels) {
+    AVChannelLayout in{};
+    AVChannelLayout out{};
+    av_channel_layout_default(&in, static_cast<int>(inChannels));
+    av_channel_layout_default(&out, static_cast<int>(outChannels));
+    SwrContext* resampler = nullptr;
+    int made = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, static_cast<int>(outRate), &in,
+                                   AV_SAMPLE_FMT_S16, static_cast<int>(inRate), 0, nullptr);
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&out);
+    if (made < 0 || swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        return nullptr;
+    }
+    return resampler;
+}
+
+std::size_t pendingFrames(const MixState& state, std::uint32_t outChannels) {
+    return (state.converted.size() - state.offset) / outChannels;
+}
+
+// Adds `frames` output frames of one playing channel to the sum, with its
+// volume moving from the block's start to its end.
+void mixChannel(Channel& channel, float* sum, std::uint32_t frames, std::uint32_t outRate, std::uint32_t outChannels) {
+    const std::uint32_t inRate = channel.format.rate;
+    const std::uint32_t inChannels = channel.format.channels;
+    if (!channel.mix) {
+        channel.mix.reset(new MixState);
+        if (inRate != outRate || inChannels != outChannels) {
+            channel.mix->resampler = makeResampler(inRate, inChannels, outRate, outChannels);
+            if (!channel.mix->resampler) {
+                channel.state = PlayState::Stopped;  // a format the resampler refuses cannot be played
+                return;
+            }
+        }
+    }
+    MixState& state = *channel.mix;
+    while (pendingFrames(state, outChannels) < frames && channel.state == PlayState::Playing) {
+        auto missing = static_cast<std::uint64_t>(frames - pendingFrames(state, outChannels));
+        auto want = static_cast<std::int32_t>(std::clamp<std::uint64_t>(missing * inRate / outRate + 16, 64, 8192));
+        state.input.resize(static_cast<std::size_t>(want) * inChannels);
+        std::int32_t got = channel.readFrames(state.input.data(), want);
+        if (got <= 0) break;
+        if (state.offset > 0) {
+            state.converted.erase(state.converted.begin(), state.converted.begin() + static_cast<std::ptrdiff_t>(state.offset));
+            state.offset = 0;
+        }
+        if (!state.resampler) {
+            state.converted.insert(state.converted.end(), state.input.begin(),
+                                   state.input.begin() + static_cast<std::ptrdiff_t>(got) * inChannels);
+            continue;
+        }
+        int capacity = swr_get_out_samples(state.resampler, got);
+        if (capacity <= 0) continue;
+        std::size_t old = state.converted.size();
+        state.converted.resize(old + static_cast<std::size_t>(capacity) * outChannels);
+        auto* target = reinterpret_cast<std::uint8_t*>(state.converted.data() + old);
+        const auto* source = reinterpret_cast<const std::uint8_t*>(state.input.data());
+        int produced = swr_convert(state.resampler, &target, capacity, &source, got);
+        state.converted.resize(old + static_cast<std::size_t>(std::max(produced, 0)) * outChannels);
+    }
+    std::size_t take = std::min<std::size_t>(frames, pendingFrames(state, outChannels));
+    if (take == 0) return;
+    auto now = SlidingValue::Clock::now();
+    auto blockLength = std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1000000 / outRate);
+    float gainStart = channel.volume.valueAt(now);
+    float gainEnd = channel.volume.valueAt(now + blockLength);
+    const std::int16_t* samples = state.converted.data() + state.offset;
+    for (std::size_t i = 0; i < take; ++i) {
+        float gain = gainStart + (gainEnd - gainStart) * static_cast<float>(i) / static_cast<float>(frames);
+        for (std::uint32_t c = 0; c < outChannels; ++c) sum[i * outChannels + c] += samples[i * outChannels + c] * gain;
+    }
+    state.offset += take * outChannels;
+}
+
+}  // namespace
+
+Mixer::Mixer(std::unique_ptr<Output> output)
+    : output_(std::move(output)), rate_(output_->rate()), channels_(output_->channels()),
+      latencyMs_(output_->bufferFrames() * 1000 / std::max(1u, output_->rate())) {
+    publishedRate = rate_;
+    publishedChannels = channels_;
+    publishedDelay = 0;
+    publishedCpu = 0.0f;
+    thread_ = std::thread([this] { run(); });
+}
+
+Mixer::~Mixer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    publishedRate = 0;
+    publishedDelay = 0;
+    publishedCpu = 0.0f;
+}
+
+void Mixer::mixBlock(std::uint32_t frames) {
+    std::vector<float> sum(static_cast<std::size_t>(frames) * channels_, 0.0f);
+    std::vector<DWORD> finished;
+    auto now = SlidingValue::Clock::now();
+    for (const ChannelPtr& channel : allChannels()) {
+        if (channel->decodeOnly()) continue;
+        std::lock_guard lock(channel->lock);
+        if (channel->freed) continue;
+        if (channel->volume.finishIfDue(now)) channel->syncs.fire(channel->handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
+        if (channel->state == PlayState::Playing) mixChannel(*channel, sum.data(), frames, rate_, channels_);
+        if (channel->state == PlayState::Stopped && channel->ended && (channel->flags & BASS_STREAM_AUTOFREE)) {
+            finished.push_back(channel->handle);
+        }
+    }
+    for (DWORD handle : finished) freeChannel(handle);
+    block_.resize(sum.size());
+    for (std::size_t i = 0; i < sum.size(); ++i) {
+        block_[i] = static_cast<std::int16_t>(std::clamp(std::lround(sum[i]), -32768L, 32767L));
+    }
+}
+
+void Mixer::run() {
+    const std::uint32_t frames = std::clamp(output_->blockFrames(), rate_ / 200, rate_ / 20);
+    Pacer pacer(rate_, output_->bufferFrames());
+    double busy = 0.0;
+    auto windowStart = std::chrono::steady_clock::now();
+    while (!stopping_) {
+        double cpuStart = threadCpuSeconds();
+        mixBlock(frames);
+        busy += threadCpuSeconds() - cpuStart;
+
+        if (!output_->write(block_.data(), frames)) {
+            output_ = openNullOutput(rate_, channels_);  // the device is gone: keep time without it
+        }
+        pacer.afterWrite(frames);
+        std::int64_t delay = output_->delayFrames();
+        publishedDelay = delay >= 0 ? delay : pacer.leadFrames();
+
+        auto now = std::chrono::steady_clock::now();
+        double wall = std::chrono::duration<double>(now - windowStart).count();
+        if (wall >= 0.5) {
+            publishedCpu = static_cast<float>(busy / wall * 100.0);
+            busy = 0.0;
+            windowStart = now;
+        }
+    }
+}
+
+std::uint32_t mixerRate() {
+    return publishedRate;
+}
+
+std::int64_t mixerDelayFrames() {
+    return publishedDelay;
+}
+
+float mixerCpuPercent() {
+    return publishedCpu;
+}
+
+std::uint64_t heardPosition(const Channel& channel) {
+    if (channel.decodeOnly()) return channel.position;
+    if (channel.state == PlayState::Paused && channel.frozenPosition >= 0) {
+        return static_cast<std::uint64_t>(channel.frozenPosition);
+    }
+    std::uint32_t outRate = mixerRate();
+    std::uint32_t inRate = channel.format.rate;
+    std::int64_t behind = 0;
+    if (outRate && channel.mix) {
+        const MixState& state = *channel.mix;
+        std::int64_t waiting = static_cast<std::int64_t>(state.converted.size() - state.offset) /
+                               std::max<std::int64_t>(1, static_cast<std::int64_t>(publishedChannels.load()));
+        behind += waiting * inRate / outRate;
+        if (state.resampler) behind += swr_get_delay(state.resampler, inRate);
+        if (channel.state == PlayState::Playing) behind += mixerDelayFrames() * inRate / outRate;
+    }
+    auto position = static_cast<std::int64_t>(channel.position) - behind;
+    position = std::max(position, static_cast<std::int64_t>(channel.heardFloor));
+    return static_cast<std::uint64_t>(std::min(position, static_cast<std::int64_t>(channel.position)));
+}
+
+}  // namespace audio

@@ -1,0 +1,112 @@
+// ALSA playback: blocking interleaved 16-bit writes, about 100 ms of buffer.
+#include <alsa/asoundlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/audio/bass.h"
+#include "platform/audio/output.h"
+
+namespace audio {
+
+namespace {
+
+constexpr unsigned LatencyMicroseconds = 100000;
+
+struct PcmCloser {
+    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+};
+using PcmPtr = std::unique_ptr<snd_pcm_t, PcmCloser>;
+
+class AlsaOutput final : public Output {
+public:
+    AlsaOutput(PcmPtr pcm, std::uint32_t rate, std::uint32_t channels, std::uint32_t buffer, std::uint32_t period)
+        : pcm_(std::move(pcm)), rate_(rate), channels_(channels), buffer_(buffer), period_(period) {}
+
+    std::uint32_t rate() const override { return rate_; }
+    std::uint32_t channels() const override { return channels_; }
+    std::uint32_t blockFrames() const override { return period_; }
+    std::uint32_t bufferFrames() const override { return buffer_; }
+    bool isClocked() const override { return true; }
+
+    bool write(const std::int16_t* samples, std::uint32_t frames) override {
+        while (frames > 0) {
+            snd_pcm_sframes_t done = snd_pcm_writei(pcm_.get(), samples, frames);
+            if (done == -EAGAIN) continue;
+            if (done < 0) {
+                // Underruns and suspends are recovered; anything else is fatal.
+                if (snd_pcm_recover(pcm_.get(), static_cast<int>(done), 1) < 0) return false;
+                continue;
+            }
+            frames -= static_cast<std::uint32_t>(done);
+            samples += static_cast<std::size_t>(done) * channels_;
+        }
+        return true;
+    }
+
+    std::int64_t delayFrames() override {
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(pcm_.get(), &delay) < 0 || delay <= 0) return -1;
+        return delay;
+    }
+
+private:
+    PcmPtr pcm_;
+    std::uint32_t rate_;
+    std::uint32_t channels_;
+    std::uint32_t buffer_;
+    std::uint32_t period_;
+};
+
+std::string hintText(const void* hint, const char* id) {
+    char* value = snd_device_name_get_hint(hint, id);
+    std::string text = value ? value : "";
+    std::free(value);
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<Output> openAlsaOutput(const std::string& pcmName, std::uint32_t rate, std::uint32_t channels,
+                                       int& error) {
+    snd_pcm_t* raw = nullptr;
+    if (snd_pcm_open(&raw, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        error = BASS_ERROR_DEVICE;
+        return nullptr;
+    }
+    PcmPtr pcm(raw);
+    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
+                           LatencyMicroseconds) < 0) {
+        error = BASS_ERROR_FORMAT;
+        return nullptr;
+    }
+    snd_pcm_uframes_t buffer = 0;
+    snd_pcm_uframes_t period = 0;
+    if (snd_pcm_get_params(pcm.get(), &buffer, &period) < 0 || buffer == 0 || period == 0) {
+        buffer = rate / 10;
+        period = rate / 100;
+    }
+    return std::make_unique<AlsaOutput>(std::move(pcm), rate, channels, static_cast<std::uint32_t>(buffer),
+                                        static_cast<std::uint32_t>(period));
+}
+
+std::vector<OutputDevice> listAlsaDevices() {
+    std::vector<OutputDevice> devices;
+    devices.push_back({"Default", "default", BASS_DEVICE_ENABLED | BASS_DEVICE_DEFAULT});
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return devices;
+    for (void** hint = hints; *hint; ++hint) {
+        std::string name = hintText(*hint, "NAME");
+        std::string io = hintText(*hint, "IOID");
+        if (name.empty() || name == "default" || io == "Input") continue;
+        std::string description = hintText(*hint, "DESC");
+        for (char& c : description) {
+            if (c == '\n') c = ',';
+        }
+        devices.push_back({description.empty() ? name : description, name, BASS_DEVICE_ENABLED});
+    }
+    snd_device_name_free_hint(hints);
+    return devices;
+}
+
+}  // namespace audio

@@ -1,0 +1,390 @@
+#include "platform/audio/stream_url.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/decoder_ffmpeg.h"
+#include "platform/audio/tags.h"
+
+namespace audio {
+
+namespace {
+
+constexpr auto NetTimeout = std::chrono::seconds(5);
+constexpr const char* NetTimeoutMicros = "5000000";
+constexpr std::size_t DefaultBufferBytes = 80000;  // five seconds at 128 kbit/s
+constexpr std::size_t MinBufferBytes = 32 * 1024;
+constexpr std::size_t MaxBufferBytes = 2 * 1024 * 1024;
+constexpr std::uint64_t MaxWholeFileBytes = 64u << 20;
+constexpr int ReadBlockBytes = 16 * 1024;
+constexpr std::size_t KeptTexts = 16;  // older tag texts stay readable a while
+
+std::string ioOption(AVIOContext* io, const char* name) {
+    std::uint8_t* value = nullptr;
+    if (av_opt_get(io, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) return {};
+    std::string text(reinterpret_cast<char*>(value));
+    av_free(value);
+    return text;
+}
+
+int icyBitrate(const std::string& headers) {
+    auto at = headers.find("icy-br:");
+    if (at == std::string::npos) return 0;
+    return std::atoi(headers.c_str() + at + 7);
+}
+
+// A "key=value" list with its terminators; empty for null.
+std::string copyTagList(const char* list) {
+    std::string copy;
+    for (const char* at = list; at && *at; at += std::strlen(at) + 1) copy.append(at, std::strlen(at) + 1);
+    if (!copy.empty()) copy.push_back('\0');
+    return copy;
+}
+
+struct DictionaryHolder {
+    AVDictionary* dictionary = nullptr;
+    ~DictionaryHolder() { av_dict_free(&dictionary); }
+};
+
+class NetStream final : public Decoder {
+public:
+    NetStream(DOWNLOADPROC* proc, void* user) : proc_(proc), user_(user) {}
+    ~NetStream() override;
+
+    int open(const std::string& url, DWORD offset, DWORD flags);
+
+    const StreamFormat& format() const override { return format_; }
+    ReadResult read(std::int16_t* out, std::int32_t frames) override;
+    bool seek(std::uint64_t) override { return false; }
+    bool seekable() const override { return false; }
+    const char* tags(DWORD kind) override;
+    std::uint64_t filePosition(DWORD mode) override;
+    std::uint32_t metaSerial() const override { return metaSerial_; }
+    std::uint32_t oggSerial() const override { return oggSerial_; }
+
+private:
+    static int interrupted(void* self) { return static_cast<NetStream*>(self)->abort_ ? 1 : 0; }
+    static int readRing(void* self, std::uint8_t* buffer, int size);
+    void download();
+    void decode();
+    void keepText(std::deque<std::string>& texts, std::string text);
+
+    DOWNLOADPROC* proc_;
+    void* user_;
+    std::atomic<bool> abort_{false};
+    AVIOContext* http_ = nullptr;
+    AVIOContext* demuxIo_ = nullptr;
+    std::unique_ptr<FfmpegDecoder> inner_;
+    StreamFormat format_;
+
+    std::mutex mutex_;
+    std::condition_variable dataReady_;
+    std::condition_variable spaceFree_;
+    std::vector<std::uint8_t> ring_;
+    std::size_t ringRead_ = 0;
+    std::size_t ringFill_ = 0;
+    std::uint64_t downloaded_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::uint64_t contentLength_ = 0;
+    bool blockMode_ = true;
+    bool downloadDone_ = false;
+
+    std::vector<std::int16_t> samples_;  // decoded, waiting for the channel
+    std::size_t samplesOffset_ = 0;
+    std::uint32_t queueFrames_ = 0;      // how much the decode thread keeps ready
+    bool decodeDone_ = false;
+    bool refilling_ = false;             // after a stall, wait for half a queue
+
+    std::string icyList_;
+    std::string httpList_;
+    std::deque<std::string> metaTexts_;
+    std::deque<std::string> oggTexts_;
+    std::string lastMetaPacket_;
+    std::atomic<std::uint32_t> metaSerial_{0};
+    std::atomic<std::uint32_t> oggSerial_{0};
+
+    std::thread downloader_;
+    std::thread decoder_;
+};
+
+NetStream::~NetStream() {
+    abort_ = true;
+    dataReady_.notify_all();
+    spaceFree_.notify_all();
+    if (downloader_.joinable()) downloader_.join();
+    if (decoder_.joinable()) decoder_.join();
+    inner_.reset();
+    if (demuxIo_) {
+        av_freep(&demuxIo_->buffer);
+        avio_context_free(&demuxIo_);
+    }
+    avio_closep(&http_);
+}
+
+void NetStream::keepText(std::deque<std::string>& texts, std::string text) {
+    texts.push_back(std::move(text));
+    if (texts.size() > KeptTexts) texts.pop_front();
+}
+
+int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
+    DictionaryHolder options;
+    av_dict_set(&options.dictionary, "icy", "1", 0);
+    av_dict_set(&options.dictionary, "rw_timeout", NetTimeoutMicros, 0);
+    av_dict_set(&options.dictionary, "timeout", NetTimeoutMicros, 0);
+    av_dict_set(&options.dictionary, "user_agent", "Quelmor", 0);
+    av_dict_set(&options.dictionary, "protocol_whitelist", "http,https,tcp,tls", 0);
+    if (offset) av_dict_set_int(&options.dictionary, "offset", offset, 0);
+    AVIOInterruptCB interrupt{&NetStream::interrupted, this};
+    int opened = avio_open2(&http_, url.c_str(), AVIO_FLAG_READ, &interrupt, &options.dictionary);
+    if (opened < 0) return opened == AVERROR(ETIMEDOUT) ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN;
+
+    std::string icyHeaders = ioOption(http_, "icy_metadata_headers");
+    icyList_ = headerLinesToList(icyHeaders);
+    std::string mime = ioOption(http_, "mime_type");
+    if (!mime.empty()) httpList_ = headerLinesToList("Content-Type: " + mime);
+    std::int64_t size = avio_size(http_);
+    contentLength_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    blockMode_ = (flags & BASS_STREAM_BLOCK) || contentLength_ == 0 || contentLength_ > MaxWholeFileBytes;
+    std::size_t capacity = static_cast<std::size_t>(contentLength_);
+    if (blockMode_) {
+        int bitrate = icyBitrate(icyHeaders);
+        capacity = bitrate > 0 ? static_cast<std::size_t>(bitrate) * 125 * 5 : DefaultBufferBytes;
+        capacity = std::clamp(capacity, MinBufferBytes, MaxBufferBytes);
+    }
+    ring_.assign(capacity, 0);
+
+    if ((flags & BASS_STREAM_STATUS) && proc_) {
+        std::string headers = httpList_.empty() ? icyList_ : httpList_.substr(0, httpList_.size() - 1) + icyList_;
+        if (headers.empty()) headers.assign(2, '\0');
+        proc_(headers.data(), 0, user_);
+    }
+    downloader_ = std::thread([this] { download(); });
+
+    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(ReadBlockBytes));
+    demuxIo_ = ioBuffer ? avio_alloc_context(ioBuffer, ReadBlockBytes, 0, this, &NetStream::readRing, nullptr, nullptr)
+                        : nullptr;
+    if (!demuxIo_) {
+        av_free(ioBuffer);
+        return BASS_ERROR_MEM;
+    }
+    AVFormatContext* demuxer = avformat_alloc_context();
+    if (!demuxer) return BASS_ERROR_MEM;
+    demuxer->pb = demuxIo_;
+    demuxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+    demuxer->interrupt_callback = interrupt;
+    if (avformat_open_input(&demuxer, nullptr, nullptr, nullptr) < 0) return BASS_ERROR_FILEFORM;
+    FfmpegOpenOptions decodeOptions;
+    decodeOptions.typer = networkStreamType;
+    int error = BASS_ERROR_FILEFORM;
+    inner_ = FfmpegDecoder::create(demuxer, "", decodeOptions, error);
+    if (!inner_) return error;
+    format_ = inner_->format();
+    format_.lengthFrames = 0;  // a stream has no known end
+    queueFrames_ = format_.rate / 2;
+    keepText(oggTexts_, copyTagList(inner_->tags(BASS_TAG_OGG)));
+    decoder_ = std::thread([this] { decode(); });
+    return BASS_OK;
+}
+
+int NetStream::readRing(void* opaque, std::uint8_t* buffer, int size) {
+    auto* self = static_cast<NetStream*>(opaque);
+    std::unique_lock lock(self->mutex_);
+    bool ready = self->dataReady_.wait_for(lock, NetTimeout, [self] {
+        return self->abort_ || self->ringFill_ > 0 || self->downloadDone_;
+    });
+    if (self->abort_) return AVERROR_EXIT;
+    if (self->ringFill_ == 0) return ready ? AVERROR_EOF : AVERROR(ETIMEDOUT);
+    std::size_t take = std::min(static_cast<std::size_t>(size), self->ringFill_);
+    std::size_t first = std::min(take, self->ring_.size() - self->ringRead_);
+    std::memcpy(buffer, self->ring_.data() + self->ringRead_, first);
+    std::memcpy(buffer + first, self->ring_.data(), take - first);
+    self->ringRead_ = (self->ringRead_ + take) % self->ring_.size();
+    self->ringFill_ -= take;
+    self->consumed_ += take;
+    self->spaceFree_.notify_all();
+    return static_cast<int>(take);
+}
+
+void NetStream::download() {
+    std::vector<std::uint8_t> block(ReadBlockBytes);
+    while (!abort_) {
+        int got = avio_read_partial(http_, block.data(), ReadBlockBytes);
+        if (got < 0) break;
+        if (got == 0) {
+            if (avio_feof(http_)) break;
+            continue;
+        }
+        std::string packet = ioOption(http_, "icy_metadata_packet");
+        if (!packet.empty() && packet != lastMetaPacket_) {
+            lastMetaPacket_ = packet;
+            std::lock_guard lock(mutex_);
+            keepText(metaTexts_, packet);
+            ++metaSerial_;
+        }
+        if (proc_) proc_(block.data(), static_cast<DWORD>(got), user_);
+        std::size_t written = 0;
+        auto size = static_cast<std::size_t>(got);
+        std::unique_lock lock(mutex_);
+        while (written < size && !abort_) {
+            spaceFree_.wait(lock, [this] { return abort_ || ringFill_ < ring_.size(); });
+            if (abort_) break;
+            std::size_t space = ring_.size() - ringFill_;
+            std::size_t take = std::min(space, size - written);
+            std::size_t at = (ringRead_ + ringFill_) % ring_.size();
+            std::size_t first = std::min(take, ring_.size() - at);
+            std::memcpy(ring_.data() + at, block.data() + written, first);
+            std::memcpy(ring_.data(), block.data() + written + first, take - first);
+            ringFill_ += take;
+            downloaded_ += take;
+            written += take;
+            dataReady_.notify_all();
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        downloadDone_ = true;
+    }
+    dataReady_.notify_all();
+    if (proc_ && !abort_) proc_(nullptr, 0, user_);
+}
+
+void NetStream::decode() {
+    const std::size_t channels = format_.channels;
+    std::vector<std::int16_t> block(2048 * channels);
+    std::uint32_t oggSeen = inner_->oggSerial();
+    while (!abort_) {
+        {
+            std::unique_lock lock(mutex_);
+            spaceFree_.wait(lock, [&] { return abort_ || (samples_.size() - samplesOffset_) / channels < queueFrames_; });
+            if (abort_) break;
+        }
+        ReadResult result = inner_->read(block.data(), 2048);
+        std::lock_guard lock(mutex_);
+        if (inner_->oggSerial() != oggSeen) {
+            oggSeen = inner_->oggSerial();
+            keepText(oggTexts_, copyTagList(inner_->tags(BASS_TAG_OGG)));
+            ++oggSerial_;
+        }
+        if (result.status != ReadStatus::Data) {
+            decodeDone_ = true;
+            break;
+        }
+        if (samplesOffset_ > 0) {
+            samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(samplesOffset_));
+            samplesOffset_ = 0;
+        }
+        samples_.insert(samples_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(result.frames * channels));
+    }
+}
+
+ReadResult NetStream::read(std::int16_t* out, std::int32_t frames) {
+    std::lock_guard lock(mutex_);
+    const std::size_t channels = format_.channels;
+    std::size_t available = (samples_.size() - samplesOffset_) / channels;
+    if (refilling_ && available < queueFrames_ / 2 && !decodeDone_) return {0, ReadStatus::Stalled};
+    refilling_ = false;
+    if (available == 0) {
+        if (decodeDone_) return {0, ReadStatus::Ended};
+        refilling_ = true;
+        return {0, ReadStatus::Stalled};
+    }
+    std::size_t take = std::min<std::size_t>(available, static_cast<std::size_t>(frames));
+    std::memcpy(out, samples_.data() + samplesOffset_, take * channels * sizeof(std::int16_t));
+    samplesOffset_ += take * channels;
+    spaceFree_.notify_all();
+    return {static_cast<std::int32_t>(take), ReadStatus::Data};
+}
+
+const char* NetStream::tags(DWORD kind) {
+    std::lock_guard lock(mutex_);
+    auto last = [](const std::deque<std::string>& texts) -> const char* {
+        return texts.empty() || texts.back().empty() ? nullptr : texts.back().c_str();
+    };
+    switch (kind) {
+    case BASS_TAG_ICY:
+        return icyList_.empty() ? nullptr : icyList_.data();
+    case BASS_TAG_HTTP:
+        return httpList_.empty() ? nullptr : httpList_.data();
+    case BASS_TAG_META:
+        return last(metaTexts_);
+    case BASS_TAG_OGG:
+        return last(oggTexts_);
+    default:
+        return nullptr;
+    }
+}
+
+std::uint64_t NetStream::filePosition(DWORD mode) {
+    std::lock_guard lock(mutex_);
+    switch (mode) {
+    case BASS_FILEPOS_CURRENT:
+        return consumed_;
+    case BASS_FILEPOS_DOWNLOAD:
+        return downloaded_;
+    case BASS_FILEPOS_END:
+        return blockMode_ ? ring_.size() : contentLength_;
+    case BASS_FILEPOS_START:
+        return 0;
+    case BASS_FILEPOS_CONNECTED:
+        return downloadDone_ ? 0 : 1;
+    case BASS_FILEPOS_BUFFER:
+        return ringFill_;
+    default:
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+}
+
+}  // namespace
+
+DWORD networkStreamType(const AVFormatContext* format, const AVCodecParameters* codec, const void* context) {
+    if (DWORD builtin = builtinStreamType(format, codec, context)) return builtin;
+    switch (codec->codec_id) {
+    case AV_CODEC_ID_AAC:
+        return BASS_CTYPE_STREAM_AAC;
+    case AV_CODEC_ID_OPUS:
+        return BASS_CTYPE_STREAM_OPUS;
+    case AV_CODEC_ID_FLAC:
+        return std::string_view(format->iformat->name) == "ogg" ? BASS_CTYPE_STREAM_FLAC_OGG : BASS_CTYPE_STREAM_FLAC;
+    case AV_CODEC_ID_MP3:
+        return BASS_CTYPE_STREAM_MP3;
+    case AV_CODEC_ID_VORBIS:
+        return BASS_CTYPE_STREAM_OGG;
+    default:
+        return avcodec_find_decoder(codec->codec_id) ? BASS_CTYPE_STREAM : 0;
+    }
+}
+
+UrlOpenResult openUrlStream(const std::string& url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user) {
+    UrlOpenResult result;
+    std::string lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
+        result.error = BASS_ERROR_ILLPARAM;
+        return result;
+    }
+    silenceFfmpegLog();
+    auto stream = std::make_unique<NetStream>(proc, user);
+    result.error = stream->open(url, offset, flags);
+    if (result.error == BASS_OK) result.decoder = std::move(stream);
+    return result;
+}
+
+}  // namespace audio

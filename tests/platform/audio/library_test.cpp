@@ -1,0 +1,270 @@
+// The audio library on decoding channels: formats and type codes, lengths,
+// exact seeking, sample data, levels, FFT, tags, modules, plug-ins, errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+#include "platform/audio/bass.h"
+#include "platform/code_page.h"
+#include "platform/program_directory.h"
+#include "tests/support/audio_fixtures.h"
+
+namespace {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        const test::TempDir& d = *dir_;
+        test::makeAudio(d, "pcm16.wav", "sine=frequency=441:duration=2:sample_rate=44100", "-ac 1 -c:a pcm_s16le");
+        test::makeAudio(d, "float.wav", "sine=frequency=1000:duration=1:sample_rate=48000", "-ac 2 -c:a pcm_f32le");
+        test::makeAudio(d, "tagged.mp3", "sine=frequency=440:duration=3", "-ac 2 -b:a 128k -id3v2_version 3 "
+                        "-write_id3v1 1 -metadata title=Song -metadata artist=Singer -metadata genre=Jazz");
+        test::makeAudio(d, "vorbis.ogg", "sine=frequency=440:duration=2", "-c:a libvorbis -metadata TITLE=Ogg "
+                        "-metadata GENRE=Jazz");
+        test::makeAudio(d, "lossless.flac", "sine=frequency=300:duration=2:sample_rate=44100", "-ac 2");
+        test::makeAudio(d, "tagged.m4a", "sine=frequency=440:duration=1", "-c:a aac -metadata title=Mp4Title");
+        test::writeXmModule(d / "tune.xm");
+        test::writeFile(d / "garbage.mp3", std::string(5000, 'x'));
+        std::string mp3 = test::readFile(d / "tagged.mp3");
+        test::writeFile(d / "truncated.mp3", mp3.substr(0, mp3.size() / 3));
+    }
+    static void TearDownTestSuite() {
+        BASS_PluginFree(0);
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static std::string path(const std::string& name) { return (*dir_ / name).string(); }
+    static DWORD decode(const std::string& name, DWORD flags = 0) {
+        return BASS_StreamCreateFile(false, path(name).c_str(), 0, 0, BASS_STREAM_DECODE | flags);
+    }
+    static std::vector<std::int16_t> readSamples(DWORD channel, DWORD bytes) {
+        std::vector<std::int16_t> samples(bytes / 2);
+        DWORD got = BASS_ChannelGetData(channel, samples.data(), bytes);
+        samples.resize(got == static_cast<DWORD>(-1) ? 0 : got / 2);
+        return samples;
+    }
+    static HPLUGIN loadFlacPlugin() {
+        std::string plugin = utf16ToUtf8(programDirectory()) + "Plugins/bassflac.so";
+        return BASS_PluginLoad(plugin.c_str(), 0);
+    }
+
+    static test::TempDir* dir_;
+};
+
+test::TempDir* LibraryTest::dir_ = nullptr;
+
+TEST_F(LibraryTest, BuiltInFormatsReportTheirTypeRateChannelsAndLength) {
+    struct Case {
+        const char* file;
+        DWORD ctype;
+        DWORD rate;
+        DWORD chans;
+        DWORD origres;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"pcm16.wav", BASS_CTYPE_STREAM_WAV_PCM, 44100, 1, 16, 2.0},
+        {"float.wav", BASS_CTYPE_STREAM_WAV_FLOAT, 48000, 2, 32, 1.0},
+        {"tagged.mp3", BASS_CTYPE_STREAM_MP3, 44100, 2, 0, 3.0},
+        {"vorbis.ogg", BASS_CTYPE_STREAM_OGG, 44100, 1, 0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DWORD channel = decode(c.file);
+        ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(channel, &info));
+        EXPECT_EQ(info.ctype, c.ctype);
+        EXPECT_EQ(info.freq, c.rate);
+        EXPECT_EQ(info.chans, c.chans);
+        EXPECT_EQ(info.origres, c.origres);
+        EXPECT_EQ(info.plugin, 0u);
+        double seconds = BASS_ChannelBytes2Seconds(channel, BASS_ChannelGetLength(channel, BASS_POS_BYTE));
+        EXPECT_NEAR(seconds, c.seconds, 0.06);
+        EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE) % (c.chans * 2), 0u);
+        EXPECT_TRUE(BASS_StreamFree(channel));
+    }
+}
+
+TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfLosslessFiles) {
+    for (const char* file : {"pcm16.wav", "float.wav"}) {
+        SCOPED_TRACE(file);
+        DWORD straight = decode(file);
+        BASS_CHANNELINFO info{};
+        BASS_ChannelGetInfo(straight, &info);
+        QWORD target = BASS_ChannelSeconds2Bytes(straight, 0.7312);
+        std::vector<std::int16_t> skipped = readSamples(straight, static_cast<DWORD>(target));
+        ASSERT_EQ(skipped.size() * 2, target);
+        std::vector<std::int16_t> expected = readSamples(straight, 4096);
+
+        DWORD seeking = decode(file);
+        readSamples(seeking, 1000);
+        ASSERT_TRUE(BASS_ChannelSetPosition(seeking, target, BASS_POS_BYTE));
+        EXPECT_EQ(BASS_ChannelGetPosition(seeking, BASS_POS_BYTE), target);
+        EXPECT_EQ(readSamples(seeking, 4096), expected);
+        EXPECT_FALSE(BASS_ChannelSetPosition(seeking, BASS_ChannelGetLength(seeking, BASS_POS_BYTE) + 4096, BASS_POS_BYTE));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_POSITION);
+        BASS_StreamFree(straight);
+        BASS_StreamFree(seeking);
+    }
+}
+
+TEST_F(LibraryTest, DecodingRunsToTheEndThenReportsEndedAndLoopsWhenAsked) {
+    DWORD channel = decode("pcm16.wav");
+    QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    std::vector<char> buffer(length + 10000);
+    DWORD got = BASS_ChannelGetData(channel, buffer.data(), static_cast<DWORD>(buffer.size()));
+    EXPECT_EQ(got, length);
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelGetData(channel, buffer.data(), 100), static_cast<DWORD>(-1));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
+    EXPECT_EQ(BASS_ChannelGetLevel(channel), static_cast<DWORD>(-1));
+    BASS_StreamFree(channel);
+
+    DWORD looping = decode("pcm16.wav", BASS_SAMPLE_LOOP);
+    EXPECT_EQ(BASS_ChannelGetData(looping, buffer.data(), static_cast<DWORD>(buffer.size())), buffer.size());
+    EXPECT_EQ(BASS_ChannelGetPosition(looping, BASS_POS_BYTE), 10000u);
+    EXPECT_EQ(BASS_ChannelFlags(looping, 0, BASS_SAMPLE_LOOP) & BASS_SAMPLE_LOOP, 0u);
+    BASS_StreamFree(looping);
+}
+
+TEST_F(LibraryTest, LevelsFloatsAndSpectrumDescribeTheSignal) {
+    DWORD channel = decode("float.wav");
+    DWORD level = BASS_ChannelGetLevel(channel);
+    EXPECT_GT(level & 0xFFFF, 2000u);
+    EXPECT_LE(level & 0xFFFF, 32768u);
+    EXPECT_EQ(level >> 16, level & 0xFFFF);
+    EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), 48000u / 50 * 4);  // 20 ms consumed
+
+    std::vector<float> floats(256);
+    EXPECT_EQ(BASS_ChannelGetData(channel, floats.data(), 1024 | BASS_DATA_FLOAT), 1024u);
+    for (float v : floats) EXPECT_LE(std::fabs(v), 1.0f);
+
+    std::vector<float> bins(1024, -1.0f);
+    EXPECT_EQ(BASS_ChannelGetData(channel, bins.data(), BASS_DATA_FFT1024), 1024u * 4);
+    int peak = 0;
+    for (int i = 1; i < 512; ++i) peak = bins[i] > bins[peak] ? i : peak;
+    EXPECT_NEAR(peak, 1000.0 * 1024 / 48000, 1.0);  // bin of 1 kHz
+    EXPECT_EQ(bins[600], -1.0f);                     // only 512 values written
+    BASS_StreamFree(channel);
+}
+
+TEST_F(LibraryTest, TagBlocksComeInTheFormsTheReadersParse) {
+    DWORD mp3 = decode("tagged.mp3");
+    const char* id3v1 = BASS_ChannelGetTags(mp3, BASS_TAG_ID3);
+    ASSERT_NE(id3v1, nullptr);
+    EXPECT_EQ(std::string(id3v1, 3), "TAG");
+    EXPECT_EQ(std::string(id3v1 + 3, 4), "Song");
+    const char* id3v2 = BASS_ChannelGetTags(mp3, BASS_TAG_ID3V2);
+    ASSERT_NE(id3v2, nullptr);
+    EXPECT_EQ(std::string(id3v2, 3), "ID3");
+    EXPECT_EQ(BASS_ChannelGetTags(mp3, BASS_TAG_OGG), nullptr);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+    BASS_StreamFree(mp3);
+
+    auto listHas = [](const char* list, const std::string& item) {
+        for (const char* at = list; at && *at; at += std::strlen(at) + 1) {
+            if (strcasecmp(at, item.c_str()) == 0) return true;
+        }
+        return false;
+    };
+    DWORD ogg = decode("vorbis.ogg");
+    EXPECT_TRUE(listHas(BASS_ChannelGetTags(ogg, BASS_TAG_OGG), "GENRE=Jazz"));
+    BASS_StreamFree(ogg);
+}
+
+TEST_F(LibraryTest, ModulesLoadThroughTheMusicCall) {
+    DWORD music = BASS_MusicLoad(false, path("tune.xm").c_str(), 0, 0, BASS_MUSIC_DECODE | BASS_MUSIC_PRESCAN, 44100);
+    ASSERT_NE(music, 0u) << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info{};
+    BASS_ChannelGetInfo(music, &info);
+    EXPECT_EQ(info.ctype, BASS_CTYPE_MUSIC_XM);
+    EXPECT_EQ(info.chans, 2u);
+    double seconds = BASS_ChannelBytes2Seconds(music, BASS_ChannelGetLength(music, BASS_POS_BYTE));
+    EXPECT_NEAR(seconds, 7.68, 0.1);
+    EXPECT_GT(BASS_ChannelGetLevel(music) & 0xFFFF, 0u);
+    QWORD target = BASS_ChannelSeconds2Bytes(music, 3.0);
+    EXPECT_TRUE(BASS_ChannelSetPosition(music, target, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ChannelGetPosition(music, BASS_POS_BYTE), target);
+    EXPECT_TRUE(BASS_MusicFree(music));
+    // A module is not a stream, and a stream file is not a module.
+    EXPECT_EQ(decode("tune.xm"), 0u);
+    EXPECT_EQ(BASS_MusicLoad(false, path("pcm16.wav").c_str(), 0, 0, BASS_MUSIC_DECODE, 0), 0u);
+}
+
+TEST_F(LibraryTest, FlacNeedsItsPlugInAndReportsIt) {
+    EXPECT_EQ(decode("lossless.flac"), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    HPLUGIN plugin = loadFlacPlugin();
+    ASSERT_NE(plugin, 0u) << BASS_ErrorGetCode();
+    const BASS_PLUGININFO* info = BASS_PluginGetInfo(plugin);
+    ASSERT_NE(info, nullptr);
+    ASSERT_GE(info->formatc, 1u);
+    EXPECT_STREQ(info->formats[0].name, "FLAC");
+    EXPECT_STREQ(info->formats[0].exts, "*.flac;*.fla");
+    EXPECT_EQ(loadFlacPlugin(), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+
+    DWORD flac = decode("lossless.flac");
+    ASSERT_NE(flac, 0u);
+    BASS_CHANNELINFO channelInfo{};
+    BASS_ChannelGetInfo(flac, &channelInfo);
+    EXPECT_EQ(channelInfo.ctype, BASS_CTYPE_STREAM_FLAC);
+    EXPECT_EQ(channelInfo.plugin, plugin);
+    EXPECT_EQ(channelInfo.origres, 16u);
+    QWORD target = BASS_ChannelSeconds2Bytes(flac, 1.25);
+    EXPECT_TRUE(BASS_ChannelSetPosition(flac, target, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ChannelGetPosition(flac, BASS_POS_BYTE), target);
+    // Freeing the plug-in frees its streams.
+    EXPECT_TRUE(BASS_PluginFree(plugin));
+    EXPECT_EQ(BASS_ChannelIsActive(flac), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_EQ(BASS_PluginGetInfo(plugin), nullptr);
+}
+
+TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {
+    EXPECT_EQ(decode("missing.mp3"), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    EXPECT_EQ(decode("garbage.mp3"), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_EQ(BASS_MusicLoad(false, path("garbage.mp3").c_str(), 0, 0, BASS_MUSIC_DECODE, 0), 0u);
+
+    DWORD truncated = decode("truncated.mp3");
+    ASSERT_NE(truncated, 0u);
+    std::vector<char> buffer(1 << 20);
+    DWORD total = 0;
+    DWORD got = 0;
+    while ((got = BASS_ChannelGetData(truncated, buffer.data(), static_cast<DWORD>(buffer.size()))) != static_cast<DWORD>(-1)) {
+        total += got;
+    }
+    EXPECT_GT(total, 44100u * 4 / 2);  // about a second of the three decodes
+    BASS_StreamFree(truncated);
+
+    // Stale and placeholder handles fail harmlessly.
+    for (DWORD handle : {0u, 1u, 0xDEADu}) {
+        EXPECT_FALSE(BASS_ChannelPlay(handle, false));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+        EXPECT_EQ(BASS_ChannelGetLength(handle, BASS_POS_BYTE), static_cast<QWORD>(-1));
+        EXPECT_EQ(BASS_ChannelBytes2Seconds(handle, 100), -1.0);
+        EXPECT_FALSE(BASS_StreamFree(handle));
+    }
+    // A playing channel needs an initialised device.
+    EXPECT_EQ(BASS_StreamCreateFile(false, path("pcm16.wav").c_str(), 0, 0, 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+}
+
+TEST_F(LibraryTest, WidePathsAndVersion) {
+    std::u16string wide = utf8ToUtf16(path("pcm16.wav"));
+    DWORD channel = BASS_StreamCreateFile(false, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
+    EXPECT_NE(channel, 0u);
+    BASS_StreamFree(channel);
+    EXPECT_EQ(BASS_GetVersion() >> 16, 0x0204u);
+}
+
+}  // namespace
