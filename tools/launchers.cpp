@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/settings_store.h"
+#include "platform/process_launch.h"
 #include "platform/virtual_key_codes.h"
 #include "tools/hotkeys.h"
 
@@ -101,4 +102,10 @@ void saveLaunchers() {
     }
     store.close();
     store.freeEntries();
+}
+
+bool runCommand(const char16_t* commandLine) {
+    // Command lines of any length are taken whole rather than cut at a path's
+    // length.
+    return CreateProcessW(commandLine);
 }

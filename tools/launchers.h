@@ -28,3 +28,7 @@ void setDefaultLaunchers();
 void loadLaunchers();
 // Appends the HotKeysManager section to Settings.ini.
 void saveLaunchers();
+
+// Starts a command line (a program found through PATH and its arguments, no
+// shell). False when it could not be started; nothing is shown.
+bool runCommand(const char16_t* commandLine);
