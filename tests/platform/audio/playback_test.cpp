@@ -1,0 +1,176 @@
+// Playing channels on the "No sound" device and on ALSA's null device:
+// real-time positions, transport states, syncs, slides, looping, devices.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/audio/bass.h"
+#include "tests/support/audio_fixtures.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        test::useNullAlsa(*dir_);
+        test::makeAudio(*dir_, "tone.wav", "sine=frequency=440:duration=1.5:sample_rate=22050", "-ac 1");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void TearDown() override { BASS_Free(); }
+
+    static DWORD openTone(DWORD flags = 0) {
+        return BASS_StreamCreateFile(false, (*dir_ / "tone.wav").c_str(), 0, 0, flags);
+    }
+    static double seconds(DWORD channel) {
+        return BASS_ChannelBytes2Seconds(channel, BASS_ChannelGetPosition(channel, BASS_POS_BYTE));
+    }
+    template <typename Condition>
+    static bool waitFor(Condition condition, std::chrono::milliseconds limit = 5000ms) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    static test::TempDir* dir_;
+};
+
+test::TempDir* PlaybackTest::dir_ = nullptr;
+
+struct SyncLog {
+    std::atomic<int> calls{0};
+    std::atomic<DWORD> data{0};
+    std::atomic<double> atSeconds{-1.0};
+};
+
+void recordSync(HSYNC, DWORD channel, DWORD data, void* user) {
+    auto* log = static_cast<SyncLog*>(user);
+    log->data = data;
+    log->atSeconds = BASS_ChannelBytes2Seconds(channel, BASS_ChannelGetPosition(channel, BASS_POS_BYTE));
+    ++log->calls;
+}
+
+void stopAtSync(HSYNC, DWORD channel, DWORD, void* user) {
+    BASS_ChannelStop(channel);
+    ++static_cast<SyncLog*>(user)->calls;
+}
+
+TEST_F(PlaybackTest, NoSoundDevicePlaysInRealTimeAndEndsWithSyncs) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, 0, nullptr));
+    EXPECT_EQ(BASS_GetDevice(), 0u);
+    EXPECT_FALSE(BASS_Init(0, 44100, 0, 0, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    DWORD channel = openTone();
+    ASSERT_NE(channel, 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+    SyncLog atPosition;
+    SyncLog atEnd;
+    BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, BASS_ChannelSeconds2Bytes(channel, 0.5), recordSync,
+                        &atPosition);
+    BASS_ChannelSetSync(channel, BASS_SYNC_END, 0, recordSync, &atEnd);
+
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(BASS_ChannelPlay(channel, false));
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_NEAR(seconds(channel), 0.4, 0.12);  // the clock, not the decoder, sets the pace
+    ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(channel) == BASS_ACTIVE_STOPPED; }));
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NEAR(elapsed, 1.5, 0.25);
+    EXPECT_EQ(atPosition.calls, 1);
+    EXPECT_NEAR(atPosition.atSeconds, 0.5, 0.12);
+    ASSERT_TRUE(waitFor([&] { return atEnd.calls == 1; }));
+    EXPECT_GE(BASS_GetCPU(), 0.0f);
+    BASS_INFO info{};
+    ASSERT_TRUE(BASS_GetInfo(&info));
+    EXPECT_EQ(info.freq, 44100u);
+    EXPECT_TRUE(info.flags & DSCAPS_EMULDRIVER);
+}
+
+TEST_F(PlaybackTest, PauseHoldsThePositionAndStopAtAMixtimeSyncEndsThere) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, 0, nullptr));
+    DWORD channel = openTone();
+    SyncLog stopped;
+    BASS_ChannelSetSync(channel, BASS_SYNC_POS | BASS_SYNC_MIXTIME, BASS_ChannelSeconds2Bytes(channel, 1.0), stopAtSync,
+                        &stopped);
+    BASS_ChannelPlay(channel, false);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(BASS_ChannelPause(channel));
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PAUSED);
+    double held = seconds(channel);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(seconds(channel), held);
+    EXPECT_FALSE(BASS_ChannelPause(channel));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+
+    ASSERT_TRUE(BASS_ChannelPlay(channel, false));
+    ASSERT_TRUE(waitFor([&] { return stopped.calls == 1; }));
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+    EXPECT_LE(seconds(channel), 1.0);
+    EXPECT_GT(seconds(channel), 0.8);
+}
+
+TEST_F(PlaybackTest, VolumeSlidesEndWithTheirSyncAndLoopingGoesOn) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, 0, nullptr));
+    DWORD channel = openTone(BASS_SAMPLE_LOOP);
+    SyncLog slideDone;
+    BASS_ChannelSetSync(channel, BASS_SYNC_SLIDE | BASS_SYNC_ONETIME, 0, recordSync, &slideDone);
+    BASS_ChannelPlay(channel, false);
+    ASSERT_TRUE(BASS_ChannelSlideAttribute(channel, BASS_ATTRIB_VOL, 0.0f, 320));
+    EXPECT_TRUE(BASS_ChannelIsSliding(channel, BASS_ATTRIB_VOL));
+    std::this_thread::sleep_for(160ms);
+    float halfway = -1.0f;
+    BASS_ChannelGetAttribute(channel, BASS_ATTRIB_VOL, &halfway);
+    EXPECT_NEAR(halfway, 0.5f, 0.2f);
+    ASSERT_TRUE(waitFor([&] { return slideDone.calls == 1; }, 2000ms));
+    EXPECT_EQ(slideDone.data, BASS_ATTRIB_VOL);
+    float volume = -1.0f;
+    BASS_ChannelGetAttribute(channel, BASS_ATTRIB_VOL, &volume);
+    EXPECT_EQ(volume, 0.0f);
+
+    // The loop flag keeps a 1.5 s file playing past its end.
+    std::this_thread::sleep_for(1600ms);
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
+    EXPECT_LT(seconds(channel), 1.0);
+    BASS_ChannelFlags(channel, 0, 0xFFFFFFFFu);
+    ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(channel) == BASS_ACTIVE_STOPPED; }, 3000ms));
+}
+
+TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {
+    BASS_DEVICEINFO info{};
+    ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
+    EXPECT_STREQ(info.name, "No sound");
+    ASSERT_TRUE(BASS_GetDeviceInfo(1, &info));
+    EXPECT_STREQ(info.driver, "default");
+    EXPECT_EQ(info.flags & (BASS_DEVICE_ENABLED | BASS_DEVICE_DEFAULT), BASS_DEVICE_ENABLED | BASS_DEVICE_DEFAULT);
+    bool nullListed = false;
+    for (DWORD n = 2; BASS_GetDeviceInfo(n, &info); ++n) nullListed = nullListed || std::string(info.driver) == "null";
+    EXPECT_TRUE(nullListed);
+    EXPECT_FALSE(BASS_GetDeviceInfo(1000, &info));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+
+    ASSERT_TRUE(BASS_Init(-1, 192000, 0, 0, nullptr)) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_GetDevice(), 1u);
+    ASSERT_TRUE(BASS_GetDeviceInfo(1, &info));
+    EXPECT_TRUE(info.flags & BASS_DEVICE_INIT);
+    DWORD channel = openTone();
+    BASS_ChannelPlay(channel, false);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_NEAR(seconds(channel), 0.5, 0.15);  // the null plug-in swallows samples; the pacer keeps time
+    EXPECT_TRUE(BASS_Free());
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);  // freeing the device freed its channels
+}
+
+}  // namespace
