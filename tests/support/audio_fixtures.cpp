@@ -18,6 +18,7 @@ import http.server, socketserver, sys, time
 
 DATA = open(sys.argv[1], 'rb').read()
 METAINT = 4096
+SECOND_TITLE_AT = METAINT * 25  # past what the client buffers before it plays
 
 def meta_block(text):
     raw = text.encode('utf-8')
@@ -48,12 +49,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if icy:
             self.send_header('icy-metaint', str(METAINT))
         self.end_headers()
-        title = "StreamTitle='Artist - Song (Album)';StreamUrl='http://radio.invalid/';"
+        first = "StreamTitle='Artist - Song (Album)';StreamUrl='http://radio.invalid/';"
+        second = "StreamTitle='Second';"
         try:
             for at in range(0, len(DATA), METAINT):
                 self.wfile.write(DATA[at:at + METAINT])
                 if icy:
-                    self.wfile.write(meta_block(title) if at == 0 else b'\0')
+                    if at == 0:
+                        self.wfile.write(meta_block(first))
+                    elif at == SECOND_TITLE_AT:
+                        self.wfile.write(meta_block(second))
+                    else:
+                        self.wfile.write(b'\0')
                 time.sleep(0.01)
         except (BrokenPipeError, ConnectionResetError):
             pass

@@ -29,8 +29,9 @@ void writeXmModule(const std::filesystem::path& path);
 void useNullAlsa(const TempDir& dir);
 
 // A small HTTP server on 127.0.0.1 (python3) serving `mp3` as an ICY stream
-// at /radio (metadata "StreamTitle='Artist - Song (Album)';" every 4096
-// bytes, icy-br 128) and as a plain file at /file.mp3. Stopped with the object.
+// at /radio (metadata every 4096 bytes: "StreamTitle='Artist - Song (Album)';"
+// first, "StreamTitle='Second';" after 100 KB; icy-br 128) and as a plain
+// file at /file.mp3. Stopped with the object.
 class IcyServer {
 public:
     IcyServer(const TempDir& dir, const std::filesystem::path& mp3);

@@ -91,16 +91,19 @@ TEST_F(StreamUrlTest, RadioStreamDeliversHeadersMetadataAndPlays) {
     EXPECT_GT(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_BUFFER) * 100 / end, 75u);
     EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CONNECTED), 1u);
 
+    const char* meta = BASS_ChannelGetTags(stream, BASS_TAG_META);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(std::string(meta).rfind("StreamTitle='Artist - Song (Album)';", 0), 0u);
+
+    // New metadata while playing fires the META sync.
     std::atomic<int> metaSyncs{0};
     BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, countSync, &metaSyncs);
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
-    const char* meta = BASS_ChannelGetTags(stream, BASS_TAG_META);
-    ASSERT_NE(meta, nullptr);
-    EXPECT_EQ(std::string(meta).rfind("StreamTitle='Artist - Song (Album)';", 0), 0u);
-    for (int i = 0; i < 100 && metaSyncs == 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 800 && metaSyncs == 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(metaSyncs, 1);
+    EXPECT_STREQ(BASS_ChannelGetTags(stream, BASS_TAG_META), "StreamTitle='Second';");
     EXPECT_GT(download.blocks, 0);
     BASS_StreamFree(stream);
 }
