@@ -67,3 +67,95 @@ constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_ALREADY_EXISTS = 183;
+
+// ---- Window system and drawing handles -------------------------------------
+
+using WORD = std::uint16_t;
+using ATOM = std::uint16_t;
+using INT = int;
+using ULONG = std::uint32_t;
+using UINT_PTR = std::uintptr_t;
+using ULONG_PTR = std::uintptr_t;
+using COLOR16 = std::uint16_t;
+
+// Opaque handles. Each points at a record owned by platform/; 0 (null) means none.
+struct GdiObject;
+struct DeviceContext;
+struct MenuRecord;
+struct CursorRecord;
+struct ModuleRecord;
+using HGDIOBJ = GdiObject*;
+using HBITMAP = GdiObject*;
+using HFONT = GdiObject*;
+using HBRUSH = GdiObject*;
+using HICON = GdiObject*;
+using HRGN = GdiObject*;
+using HDC = DeviceContext*;
+using HMENU = MenuRecord*;
+using HCURSOR = CursorRecord*;
+using HINSTANCE = ModuleRecord*;
+using HMODULE = ModuleRecord*;
+using HANDLE = void*;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
+struct MSG {
+    HWND hwnd = 0;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    POINT pt;
+};
+
+constexpr WORD LOWORD(std::uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
+constexpr LONG MAKELONG(unsigned low, unsigned high) {
+    return static_cast<LONG>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
+}
+constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) {
+    return static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(low, high)));
+}
+constexpr LPARAM MAKELPARAM(unsigned low, unsigned high) {
+    return static_cast<LPARAM>(MAKELONG(low, high));
+}
+// Signed client coordinates packed into an lParam.
+constexpr int GET_X_LPARAM(LPARAM value) {
+    return static_cast<std::int16_t>(value & 0xFFFF);
+}
+constexpr int GET_Y_LPARAM(LPARAM value) {
+    return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
+}
+constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM value) {
+    return static_cast<short>(HIWORD(value));
+}
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
+
+// Integer resource ids travel in pointer-sized names, as on Windows.
+inline const char16_t* MAKEINTRESOURCEW(unsigned id) {
+    return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(id & 0xFFFF));
+}
+inline bool IS_INTRESOURCE(const void* name) {
+    return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;

@@ -1,0 +1,66 @@
+// Keyboard, mouse and frame handling behind the X event translation
+// (inside platform/).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <array>
+
+#include "platform/window_record.h"
+
+namespace keyboard {
+
+// An input-method context for the window (null when no input method opens).
+XIC createInputContext(Window xid);
+void translate(XKeyEvent& event);
+// Refreshes the modifier and lock states when the window gains focus.
+void refreshState();
+// Notes the modifiers of a pointer event (GetKeyState reads them too).
+void noteModifiers(unsigned int state);
+
+// GetKeyState answers as of the message being handled: every queued input
+// message carries the key states of its moment, which become current when the
+// message is taken from the queue.
+using KeyStates = std::array<BYTE, 256>;
+const KeyStates& liveStates();
+const KeyStates& handledStates();
+void takeStates(const KeyStates& states);
+
+}  // namespace keyboard
+
+namespace mouse {
+
+void translate(XEvent& event);
+void windowDestroyed(HWND hwnd);
+// The mouse-message flags for a pointer state.
+WPARAM keyFlags(unsigned int state);
+
+}  // namespace mouse
+
+namespace frame {
+
+// Moves or resizes the window from a hit code: through the window manager when
+// one runs, else by the platform itself while the button is held.
+void beginMoveResize(WindowRecord& window, LRESULT hitCode, int screenX, int screenY, unsigned button);
+// Feeds pointer events to a move or resize the platform runs; true when used.
+bool handlePointer(XEvent& event);
+// The window manager took over a drag; its end shows at the next pointer event.
+void pointerSeen();
+LRESULT hitTest(const WindowRecord& window, int screenX, int screenY);
+
+}  // namespace frame
+
+namespace cursors {
+
+// Cursor shapes for the frame's hit codes, shown while the pointer is over it.
+void showForHitCode(Window xid, LRESULT hitCode);
+void pointerOver(Window xid);
+
+}  // namespace cursors
+
+namespace clipboard {
+
+// Selection traffic for the clipboard (true when the event was one).
+bool handleEvent(XEvent& event);
+
+}  // namespace clipboard

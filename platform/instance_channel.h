@@ -1,0 +1,43 @@
+// The single-instance channel: how a second start of the player finds the
+// running one and hands its request over.
+//
+// The running player listens on a Unix domain socket named after its instance
+// title, in a folder only the user can enter ($XDG_RUNTIME_DIR/quelmor, else
+// /tmp/quelmor-<uid>, mode 0700); connections from other users are refused by
+// their peer credentials. Finding the player is connecting. A record sent over
+// a connection is delivered to the receiving window as WM_COPYDATA (dwData 0,
+// cbData the received size, lpData the bytes) on the GUI thread; the sender
+// gets its answer once the window procedure has returned. A connection closed
+// without data (a start without a request) delivers nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/window_messages.h"
+
+// The socket path for a title; empty when no private folder can be had.
+std::string instanceSocketPath(const char16_t* title);
+
+// Starts listening for `title` and delivering to `receiver`. False when the
+// folder is not private, or another live instance already listens.
+bool listenForInstances(const char16_t* title, HWND receiver);
+void stopListeningForInstances();
+
+// The second start's end of the channel.
+class InstanceConnection {
+public:
+    // Connects to the running instance of `title`, if there is one.
+    explicit InstanceConnection(const char16_t* title);
+    ~InstanceConnection();
+    InstanceConnection(const InstanceConnection&) = delete;
+    InstanceConnection& operator=(const InstanceConnection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    // Sends the record and waits (at most timeoutMs) until the receiver has
+    // handled it. True when the receiver answered.
+    bool handOver(const void* data, std::size_t size, int timeoutMs = 15000);
+
+private:
+    int fd_ = -1;
+};

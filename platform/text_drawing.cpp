@@ -1,0 +1,363 @@
+#include "platform/text_drawing.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/gdi_internal.h"
+
+namespace {
+
+// Windows faces the program names, and what stands in for them here.
+struct FaceMapping {
+    std::u16string_view windowsFace;
+    const char* family;
+    double scale;
+};
+
+constexpr FaceMapping faceMappings[] = {
+    {u"tahoma", "DejaVu Sans", 1.0},
+    {u"verdana", "DejaVu Sans", 1.0},
+    {u"arial", "Liberation Sans", 1.0},
+    {u"lucida console", "DejaVu Sans Mono", 1.0},
+    {u"small fonts", "DejaVu Sans", 0.85},
+};
+
+// Chinese texts fall back to this face before fontconfig's own choice.
+constexpr const char* chineseFallback = "WenQuanYi Micro Hei";
+
+std::u16string lowerAscii(std::u16string_view text) {
+    std::u16string lower(text);
+    for (char16_t& c : lower) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return lower;
+}
+
+PangoContext* contexts[2] = {nullptr, nullptr};
+
+// Fontconfig keeps its caches until told to let go; releasing them at exit
+// keeps leak checkers quiet about memory that is in use until the end.
+void releaseFontLibraries() {
+    gdi::releaseDefaultFont();
+    for (PangoContext*& context : contexts) {
+        if (context) g_object_unref(context);
+        context = nullptr;
+    }
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+PangoContext* sharedContext(bool antialias) {
+    PangoContext*& context = contexts[antialias ? 1 : 0];
+    if (!context) {
+        static const bool cleanupRegistered = [] { return std::atexit(releaseFontLibraries) == 0; }();
+        (void)cleanupRegistered;
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_language(context, pango_language_from_string("en"));
+    }
+    return context;
+}
+
+void measure(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average) {
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    ascent = pango_font_metrics_get_ascent(metrics);
+    descent = pango_font_metrics_get_descent(metrics);
+    average = pango_font_metrics_get_approximate_char_width(metrics);
+    pango_font_metrics_unref(metrics);
+}
+
+FontObject* selectedFont(HDC dc) {
+    if (!gdi::isLive(dc)) return nullptr;
+    return dc->font ? dc->font : &gdi::defaultFont();
+}
+
+// UTF-8 for Pango; lone surrogates become U+FFFD through the converter.
+std::string toUtf8(const char16_t* text, int count) {
+    return utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(count)));
+}
+
+PangoLayout* layoutFor(FontObject& font) {
+    if (!font.layout) {
+        font.layout = pango_layout_new(sharedContext(font.antialias));
+        pango_layout_set_font_description(font.layout, font.description);
+    }
+    return font.layout;
+}
+
+void prepareSingleLine(PangoLayout* layout, const std::string& utf8) {
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+}
+
+int textWidth(FontObject& font, const char16_t* text, int count) {
+    if (font.symbols != FontObject::Symbols::Plain) return count * symbols::advance(font);
+    PangoLayout* layout = layoutFor(font);
+    prepareSingleLine(layout, toUtf8(text, count));
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    return logical.width;
+}
+
+// Windows' menu and label prefixes: "&x" underlines x (not drawn here), "&&" is "&".
+std::u16string stripPrefixes(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        else if (text[i] == u'&') continue;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+FontObject::~FontObject() {
+    if (layout) g_object_unref(layout);
+    if (description) pango_font_description_free(description);
+}
+
+namespace text {
+
+void initialiseFont(FontObject& font, int height, int weight, bool italic, DWORD quality, const char16_t* face) {
+    font.face = face ? face : u"";
+    const std::u16string key = lowerAscii(font.face);
+    font.antialias = quality != NONANTIALIASED_QUALITY;
+    font.weight = weight <= 0 ? FW_NORMAL : std::clamp(weight, 100, 900);
+    if (key == u"marlett") font.symbols = FontObject::Symbols::Marlett;
+    if (key == u"webdings") font.symbols = FontObject::Symbols::Webdings;
+
+    std::string family;
+    double scale = 1.0;
+    for (const FaceMapping& mapping : faceMappings) {
+        if (key == mapping.windowsFace) {
+            family = mapping.family;
+            scale = mapping.scale;
+        }
+    }
+    if (family.empty()) {
+        family = font.face.empty() || font.symbols != FontObject::Symbols::Plain ? std::string("DejaVu Sans")
+                                                                                : utf16ToUtf8(font.face) + ",DejaVu Sans";
+    }
+    family += ",";
+    family += chineseFallback;
+
+    font.description = pango_font_description_new();
+    pango_font_description_set_family(font.description, family.c_str());
+    pango_font_description_set_weight(font.description, static_cast<PangoWeight>(font.weight));
+    pango_font_description_set_style(font.description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+
+    const int requested = height == 0 ? 13 : height;
+    const int magnitude = std::abs(requested);
+    PangoContext* context = sharedContext(font.antialias);
+    int ascent = 0;
+    int descent = 0;
+    int average = 0;
+    double size = magnitude;
+    if (requested > 0) {
+        // A positive height is the whole cell: find the size whose ascent plus
+        // descent fills it.
+        pango_font_description_set_absolute_size(font.description, magnitude * PANGO_SCALE);
+        measure(context, font.description, ascent, descent, average);
+        const double cell = static_cast<double>(ascent + descent) / PANGO_SCALE;
+        if (cell > 0) size = magnitude * magnitude / cell;
+    }
+    size *= scale;
+    pango_font_description_set_absolute_size(font.description, size * PANGO_SCALE);
+    measure(context, font.description, ascent, descent, average);
+
+    if (font.symbols != FontObject::Symbols::Plain) {
+        font.cellHeight = magnitude;
+        font.ascent = static_cast<int>(std::lround(magnitude * 0.8));
+    } else {
+        font.ascent = static_cast<int>(std::lround(static_cast<double>(ascent) / PANGO_SCALE));
+        const int fullCell = static_cast<int>(std::lround(static_cast<double>(ascent + descent) / PANGO_SCALE));
+        font.cellHeight = requested > 0 && scale == 1.0 ? magnitude : fullCell;
+    }
+    font.descent = font.cellHeight - font.ascent;
+    font.averageWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(average) / PANGO_SCALE)));
+}
+
+}  // namespace text
+
+HFONT CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD,
+                  DWORD quality, DWORD, const char16_t* face) {
+    auto* font = new FontObject();
+    text::initialiseFont(*font, height, weight, italic != 0, quality, face);
+    gdi::track(font);
+    return font;
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+    if (!gdi::isLive(dc)) return 0xFFFFFFFF;
+    const UINT previous = dc->textAlign;
+    dc->textAlign = align;
+    return previous;
+}
+
+UINT GetTextAlign(HDC dc) {
+    return gdi::isLive(dc) ? dc->textAlign : 0xFFFFFFFF;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count, const INT*) {
+    FontObject* font = selectedFont(dc);
+    if (!font) return FALSE;
+    if (!text) count = 0;
+    cairo_t* cr = gdi::beginDrawing(*dc);
+    if (!cr) return FALSE;
+
+    if (rect && (options & ETO_OPAQUE)) {
+        gdi::setColour(cr, dc->backgroundColour);
+        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_fill(cr);
+    }
+    if (rect && (options & ETO_CLIPPED)) {
+        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_clip(cr);
+    }
+    if (count > 0) {
+        const int n = static_cast<int>(count);
+        const int width = textWidth(*font, text, n);
+        int left = x;
+        if ((dc->textAlign & TA_CENTER) == TA_CENTER) left = x - width / 2;
+        else if (dc->textAlign & TA_RIGHT) left = x - width;
+        int baseline = y + font->ascent;
+        if ((dc->textAlign & TA_BASELINE) == TA_BASELINE) baseline = y;
+        else if (dc->textAlign & TA_BOTTOM) baseline = y - font->descent;
+        const int top = baseline - font->ascent;
+
+        if (dc->backgroundMode == OPAQUE && !(options & ETO_OPAQUE)) {
+            gdi::setColour(cr, dc->backgroundColour);
+            cairo_rectangle(cr, left, top, width, font->cellHeight);
+            cairo_fill(cr);
+        }
+        gdi::setColour(cr, dc->textColour);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        if (font->symbols != FontObject::Symbols::Plain) {
+            symbols::draw(cr, *font, text, n, left, top);
+        } else {
+            // The layout was set up by textWidth; place its baseline on ours.
+            PangoLayout* layout = layoutFor(*font);
+            const int layoutBaseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
+            cairo_move_to(cr, left, baseline - layoutBaseline);
+            pango_cairo_show_layout(cr, layout);
+        }
+    }
+    gdi::endDrawing(*dc, cr);
+    return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
+    return ExtTextOutW(dc, x, y, 0, nullptr, text, count > 0 ? static_cast<UINT>(count) : 0, nullptr);
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size) {
+    FontObject* font = selectedFont(dc);
+    if (!font || !size) return FALSE;
+    size->cx = text && count > 0 ? textWidth(*font, text, count) : 0;
+    size->cy = font->cellHeight;
+    return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
+    const FontObject* font = selectedFont(dc);
+    if (!font || !metrics) return FALSE;
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = font->cellHeight;
+    metrics->tmAscent = font->ascent;
+    metrics->tmDescent = font->descent;
+    metrics->tmAveCharWidth = font->averageWidth;
+    metrics->tmMaxCharWidth = font->averageWidth * 2;
+    metrics->tmWeight = font->weight;
+    return TRUE;
+}
+
+int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) {
+    FontObject* font = selectedFont(dc);
+    if (!font || !rect || !text) return 0;
+    std::u16string_view view = count < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<std::size_t>(count));
+    const std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(view) : stripPrefixes(view);
+    const int boxWidth = rect->right - rect->left;
+    const int boxHeight = rect->bottom - rect->top;
+
+    if (font->symbols != FontObject::Symbols::Plain) {
+        // Symbol glyphs are single cells; lay them out as one line.
+        const int width = static_cast<int>(shown.size()) * symbols::advance(*font);
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left + width;
+            rect->bottom = rect->top + font->cellHeight;
+            return font->cellHeight;
+        }
+        cairo_t* cr = gdi::beginDrawing(*dc);
+        if (!cr) return 0;
+        gdi::setColour(cr, dc->textColour);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        int x = rect->left;
+        if (format & DT_CENTER) x += (boxWidth - width) / 2;
+        else if (format & DT_RIGHT) x += boxWidth - width;
+        symbols::draw(cr, *font, shown.data(), static_cast<int>(shown.size()), x, rect->top);
+        gdi::endDrawing(*dc, cr);
+        return font->cellHeight;
+    }
+
+    PangoLayout* layout = layoutFor(*font);
+    const std::string utf8 = utf16ToUtf8(shown);
+    const bool singleLine = (format & DT_SINGLELINE) != 0;
+    pango_layout_set_single_paragraph_mode(layout, singleLine);
+    const bool wraps = (format & DT_WORDBREAK) && !singleLine;
+    const bool ellipsis = (format & DT_END_ELLIPSIS) != 0;
+    pango_layout_set_width(layout, (wraps || ellipsis) && boxWidth > 0 ? boxWidth * PANGO_SCALE : -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_ellipsize(layout, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    PangoAlignment alignment = PANGO_ALIGN_LEFT;
+    if (format & DT_CENTER) alignment = PANGO_ALIGN_CENTER;
+    else if (format & DT_RIGHT) alignment = PANGO_ALIGN_RIGHT;
+    pango_layout_set_alignment(layout, alignment);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const int height = std::max(logical.height, font->cellHeight);
+
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + logical.width;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    cairo_t* cr = gdi::beginDrawing(*dc);
+    if (!cr) return 0;
+    if (!(format & DT_NOCLIP)) {
+        cairo_rectangle(cr, rect->left, rect->top, boxWidth, boxHeight);
+        cairo_clip(cr);
+    }
+    int top = rect->top;
+    if (singleLine && (format & DT_VCENTER)) top += (boxHeight - height) / 2;
+    else if (singleLine && (format & DT_BOTTOM)) top += boxHeight - height;
+    // Without a width Pango aligns nothing; place the block ourselves.
+    int left = rect->left;
+    if (pango_layout_get_width(layout) < 0) {
+        if (format & DT_CENTER) left += (boxWidth - logical.width) / 2;
+        else if (format & DT_RIGHT) left += boxWidth - logical.width;
+    }
+    gdi::setColour(cr, dc->textColour);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_move_to(cr, left, top);
+    pango_cairo_show_layout(cr, layout);
+    gdi::endDrawing(*dc, cr);
+    return height;
+}

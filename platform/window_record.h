@@ -1,0 +1,72 @@
+// What the platform keeps about each window of the process (inside platform/).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window_messages.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+struct WindowRecord {
+    Window xid = 0;
+    WNDPROC procedure = nullptr;
+    std::u16string className;
+    std::u16string title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::intptr_t userData = 0;
+
+    RECT rect;             // screen coordinates, frame included
+    RECT restoreRect;      // the normal rectangle while maximized
+    bool shown = false;    // the program asked for it to be visible
+    bool viewable = false; // the server has mapped it
+    bool minimized = false;
+    bool maximized = false;
+    bool activateWhenMapped = false;
+    bool overrideRedirect = false;  // menus and other transient pop-ups
+
+    RECT invalid;          // client coordinates; empty when valid
+    bool frameDirty = false;
+
+    XIC inputContext = nullptr;
+    HMENU systemMenu = nullptr;
+    cairo_surface_t* drawable = nullptr;  // window DC target, made on first use
+};
+
+namespace windows {
+
+WindowRecord* find(HWND hwnd);
+WindowRecord* findX(Window xid);
+std::vector<HWND> all();
+
+// Border width for a style: WS_THICKFRAME 4, WS_BORDER 1, none 0.
+int borderFor(DWORD style);
+int border(const WindowRecord& window);
+int clientWidth(const WindowRecord& window);
+int clientHeight(const WindowRecord& window);
+
+// Applies a rectangle the server reported (ConfigureNotify) and sends WM_MOVE
+// and WM_SIZE when it changed.
+void applyServerGeometry(WindowRecord& window, int x, int y, int width, int height);
+void noteMapped(WindowRecord& window, bool viewable);
+void noteFocus(WindowRecord& window, bool focused);
+void noteStateChange(WindowRecord& window);
+void addInvalid(WindowRecord& window, const RECT& clientRect);
+// The first window with a pending paint, or 0.
+HWND nextToPaint();
+void releaseDrawable(WindowRecord& window);
+
+// Input focus bookkeeping for GetFocus and keyboard routing.
+HWND focused();
+
+// An override-redirect pop-up (menus): placed exactly, never managed.
+HWND createPopup(WNDPROC procedure, int x, int y, int width, int height);
+// Maps a window and waits (briefly) until the server shows it.
+bool mapAndWait(WindowRecord& window);
+// Makes the window the owner of keyboard input (no window manager involved).
+void focusDirectly(WindowRecord& window);
+
+}  // namespace windows

@@ -1,0 +1,217 @@
+#include "platform/x11_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace x11 {
+namespace {
+
+struct Connection {
+    Display* display = nullptr;
+    bool tried = false;
+    std::thread::id guiThread;
+    int shmState = -1;  // -1 unknown, 0 no, 1 yes
+    int shmEventBase = 0;
+    std::unordered_map<std::string, Atom> atoms;
+};
+
+Connection& connection() {
+    static Connection instance;
+    return instance;
+}
+
+std::mutex openLock;
+std::atomic<bool> isOpen{false};
+
+// Errors are recorded, never fatal: windows of other programs vanish while we
+// look at them, and a lost race must not end the player.
+unsigned long lastErrorSerial = 0;
+int lastErrorCode = 0;
+
+int recordError(Display*, XErrorEvent* event) {
+    lastErrorSerial = event->serial;
+    lastErrorCode = event->error_code;
+    return 0;
+}
+
+int connectionLost(Display*) {
+    // The server went away: nothing sensible is left to draw on.
+    std::_Exit(1);
+}
+
+}  // namespace
+
+Display* display() {
+    Connection& c = connection();
+    if (isOpen.load(std::memory_order_acquire)) return c.display;
+    std::lock_guard lock(openLock);
+    if (c.tried) return c.display;
+    c.tried = true;
+    XInitThreads();
+    c.display = XOpenDisplay(nullptr);
+    if (c.display) {
+        c.guiThread = std::this_thread::get_id();
+        XSetErrorHandler(recordError);
+        XSetIOErrorHandler(connectionLost);
+    }
+    isOpen.store(c.display != nullptr, std::memory_order_release);
+    return c.display;
+}
+
+bool connected() {
+    return isOpen.load(std::memory_order_acquire);
+}
+
+bool onGuiThread() {
+    return connected() && connection().guiThread == std::this_thread::get_id();
+}
+
+int screenNumber() {
+    return DefaultScreen(display());
+}
+
+Window rootWindow() {
+    return RootWindow(display(), screenNumber());
+}
+
+Visual* visual() {
+    return DefaultVisual(display(), screenNumber());
+}
+
+int depth() {
+    return DefaultDepth(display(), screenNumber());
+}
+
+int screenWidth() {
+    return display() ? DisplayWidth(display(), screenNumber()) : 0;
+}
+
+int screenHeight() {
+    return display() ? DisplayHeight(display(), screenNumber()) : 0;
+}
+
+bool directPixelLayout() {
+    Visual* v = visual();
+    return (depth() == 24 || depth() == 32) && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
+           v->blue_mask == 0xFF && ImageByteOrder(display()) == LSBFirst;
+}
+
+Atom atom(const char* name) {
+    Connection& c = connection();
+    auto found = c.atoms.find(name);
+    if (found != c.atoms.end()) return found->second;
+    Atom value = XInternAtom(display(), name, False);
+    c.atoms.emplace(name, value);
+    return value;
+}
+
+bool readCardinals(Window window, Atom property, Atom type, long* values, int count) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display(), window, property, 0, count, False, type, &actualType, &format, &items,
+                           &after, &data) != Success) {
+        return false;
+    }
+    bool ok = data && format == 32 && items >= static_cast<unsigned long>(count);
+    if (ok) {
+        auto* longs = reinterpret_cast<long*>(data);
+        for (int i = 0; i < count; ++i) values[i] = longs[i];
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+bool hasWindowManager() {
+    if (!display()) return false;
+    long check = 0;
+    if (!readCardinals(rootWindow(), atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, &check, 1) || check == 0) {
+        return false;
+    }
+    // The check window must exist and point to itself; a stale property from a
+    // window manager that has gone does not count.
+    ErrorTrap trap;
+    long self = 0;
+    bool ok = readCardinals(static_cast<Window>(check), atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, &self, 1);
+    return !trap.failed() && ok && self == check;
+}
+
+bool windowManagerSupports(const char* name) {
+    if (!hasWindowManager()) return false;
+    Atom wanted = atom(name);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display(), rootWindow(), atom("_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &actualType,
+                           &format, &items, &after, &data) != Success) {
+        return false;
+    }
+    bool found = false;
+    if (data && format == 32) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < items && !found; ++i) found = atoms[i] == wanted;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+bool shmAvailable() {
+    Connection& c = connection();
+    if (c.shmState >= 0) return c.shmState == 1;
+    c.shmState = 0;
+    if (!display() || !XShmQueryExtension(display()) || std::getenv("QUELMOR_NO_SHM")) return false;
+    // The extension may be offered by a server on another machine; only a
+    // successful attach proves that the memory is shared.
+    XShmSegmentInfo info{};
+    info.shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    if (info.shmid < 0) return false;
+    info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    if (info.shmaddr == reinterpret_cast<char*>(-1)) return false;
+    info.readOnly = False;
+    ErrorTrap trap;
+    bool attached = XShmAttach(display(), &info);
+    bool ok = attached && !trap.failed();
+    if (attached) XShmDetach(display(), &info);
+    XSync(display(), False);
+    shmdt(info.shmaddr);
+    if (ok) {
+        c.shmState = 1;
+        c.shmEventBase = XShmGetEventBase(display());
+    }
+    return ok;
+}
+
+int shmCompletionEvent() {
+    return connection().shmEventBase + ShmCompletion;
+}
+
+ErrorTrap::ErrorTrap() : firstSerial_(display() ? NextRequest(display()) : 0) {}
+
+ErrorTrap::~ErrorTrap() = default;
+
+bool ErrorTrap::failed() {
+    if (!display()) return true;
+    XSync(display(), False);
+    if (lastErrorSerial >= firstSerial_ && lastErrorCode != 0) {
+        code_ = lastErrorCode;
+        lastErrorCode = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace x11

@@ -1,0 +1,61 @@
+// The process's one connection to the X server (inside platform/ only).
+//
+// The connection is opened on first use by the thread that becomes the GUI
+// thread; every Xlib call goes through that thread. Without a display
+// (DISPLAY unset or unreachable) display() is null and the window system's
+// entry points fail softly.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace x11 {
+
+Display* display();
+bool onGuiThread();
+// True once the connection is open, without trying to open it.
+bool connected();
+
+int screenNumber();
+Window rootWindow();
+Visual* visual();
+int depth();
+int screenWidth();
+int screenHeight();
+// True when the server's visual stores pixels as 32-bit 0x00RRGGBB words, so
+// image surfaces can be put without conversion.
+bool directPixelLayout();
+
+Atom atom(const char* name);
+
+// A running window manager that honours the extended hints.
+bool hasWindowManager();
+// Whether the root window's _NET_SUPPORTED list holds the atom.
+bool windowManagerSupports(const char* name);
+
+// XShm, when the server offers it and shares memory with us (checked once).
+bool shmAvailable();
+int shmCompletionEvent();
+
+// Collects X errors raised between construction and failed(), instead of the
+// default handler that ends the process.
+class ErrorTrap {
+public:
+    ErrorTrap();
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    // Waits for the server to process the requests so far.
+    bool failed();
+    int errorCode() const { return code_; }
+
+private:
+    unsigned long firstSerial_;
+    int code_ = 0;
+};
+
+// Reads a 32-bit property list of the window (CARD32, ATOM or WINDOW items).
+bool readCardinals(Window window, Atom property, Atom type, long* values, int count);
+
+}  // namespace x11

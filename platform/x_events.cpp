@@ -1,0 +1,126 @@
+// Turns X events into window state and Windows messages.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include "platform/input_internal.h"
+#include "platform/message_loop_internal.h"
+#include "platform/window_record.h"
+#include "platform/x11_connection.h"
+
+namespace {
+
+void handleExpose(WindowRecord& window, const XExposeEvent& expose) {
+    const int b = windows::border(window);
+    const RECT client{expose.x - b, expose.y - b, expose.x + expose.width - b, expose.y + expose.height - b};
+    windows::addInvalid(window, client);
+    const int width = window.rect.right - window.rect.left;
+    const int height = window.rect.bottom - window.rect.top;
+    if (b > 0 && (expose.x < b || expose.y < b || expose.x + expose.width > width - b ||
+                  expose.y + expose.height > height - b)) {
+        window.frameDirty = true;
+    }
+}
+
+void handleConfigure(WindowRecord& window, const XConfigureEvent& configure) {
+    int x = configure.x;
+    int y = configure.y;
+    if (!configure.send_event) {
+        // Real events report the position inside a window manager's frame.
+        Window child = 0;
+        XTranslateCoordinates(x11::display(), window.xid, x11::rootWindow(), 0, 0, &x, &y, &child);
+    }
+    windows::applyServerGeometry(window, x, y, configure.width, configure.height);
+}
+
+void handleFocus(WindowRecord& window, const XFocusChangeEvent& focus) {
+    // Grabs by our own menus do not deactivate the window, and pointer-only
+    // focus changes are no activation.
+    if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return;
+    if (focus.detail == NotifyPointer || focus.detail == NotifyInferior) return;
+    windows::noteFocus(window, focus.type == FocusIn);
+}
+
+void handleClientMessage(WindowRecord& window, const XClientMessageEvent& message) {
+    if (message.message_type == x11::atom("WM_PROTOCOLS") &&
+        static_cast<Atom>(message.data.l[0]) == x11::atom("WM_DELETE_WINDOW")) {
+        MSG close;
+        close.hwnd = window.xid;
+        close.message = WM_SYSCOMMAND;
+        close.wParam = SC_CLOSE;
+        loop::queueInput(close);
+    }
+}
+
+void handle(XEvent& event) {
+    if (clipboard::handleEvent(event)) return;
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    WindowRecord* window = windows::findX(event.xany.window);
+    if (!window) return;
+    switch (event.type) {
+    case Expose:
+        handleExpose(*window, event.xexpose);
+        break;
+    case ConfigureNotify:
+        handleConfigure(*window, event.xconfigure);
+        break;
+    case MapNotify:
+        windows::noteMapped(*window, true);
+        break;
+    case UnmapNotify:
+        windows::noteMapped(*window, false);
+        break;
+    case FocusIn:
+    case FocusOut:
+        handleFocus(*window, event.xfocus);
+        break;
+    case PropertyNotify:
+        if (event.xproperty.atom == x11::atom("WM_STATE")) windows::noteStateChange(*window);
+        break;
+    case ClientMessage:
+        handleClientMessage(*window, event.xclient);
+        break;
+    case KeyPress:
+    case KeyRelease:
+        keyboard::translate(event.xkey);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+        mouse::translate(event);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+namespace events {
+
+void pump() {
+    Display* display = x11::display();
+    if (!display) return;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        // The input method may take key events for composing.
+        if (XFilterEvent(&event, None)) continue;
+        handle(event);
+    }
+}
+
+bool waitForEvent(int timeoutMs) {
+    Display* display = x11::display();
+    if (!display) return false;
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    return ::poll(&fd, 1, timeoutMs) > 0;
+}
+
+}  // namespace events

@@ -1,0 +1,32 @@
+#include "tests/support/message_pump.h"
+
+#include "platform/message_queue.h"
+#include "platform/timers.h"
+
+namespace test {
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const DWORD start = GetTickCount();
+    MSG message;
+    for (;;) {
+        while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return done();
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            if (done()) return true;
+        }
+        if (done()) return true;
+        const int spent = static_cast<int>(GetTickCount() - start);
+        if (spent >= timeoutMs) return false;
+        waitMessageFor(timeoutMs - spent);
+    }
+}
+
+void pumpFor(int milliseconds) {
+    pumpUntil([] { return false; }, milliseconds);
+}
+
+}  // namespace test

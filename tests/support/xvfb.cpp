@@ -1,0 +1,69 @@
+#include "tests/support/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace test {
+namespace {
+
+pid_t serverPid = 0;
+
+void stopServer() {
+    if (serverPid > 0) {
+        ::kill(serverPid, SIGTERM);
+        ::waitpid(serverPid, nullptr, 0);
+        serverPid = 0;
+    }
+}
+
+// Xvfb picks a free display itself and writes its number to the descriptor
+// once it accepts connections (-displayfd), so there is no race on numbers.
+bool startServer() {
+    int channel[2];
+    if (::pipe(channel) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(channel[0]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+        }
+        const std::string fd = std::to_string(channel[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+                 "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    serverPid = pid;
+    std::string number;
+    pollfd wait{channel[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&wait, 1, 15000) > 0 && ::read(channel[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(channel[0]);
+    if (number.empty()) {
+        stopServer();
+        return false;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    std::atexit(stopServer);
+    return true;
+}
+
+}  // namespace
+
+bool ensureDisplay() {
+    static const bool started = startServer();
+    return started;
+}
+
+}  // namespace test

@@ -1,0 +1,11 @@
+// A private X server for the tests that need a display.
+#pragma once
+
+namespace test {
+
+// Starts Xvfb once per test process (on a free display number, no TCP), waits
+// until it accepts clients, and points DISPLAY at it; the server is killed at
+// exit. Returns false when Xvfb cannot be started.
+bool ensureDisplay();
+
+}  // namespace test
