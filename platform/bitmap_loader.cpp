@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <numbers>
-#include <map>
-#include <mutex>
 
 #include "platform/bitmaps.h"
 #include "platform/gdi_internal.h"
 #include "platform/code_page.h"
 #include "platform/program_directory.h"
+#include "resources/embedded_resources.h"
 
 namespace {
-
-struct PngResource {
-    const void* data;
-    std::size_t size;
-};
-
-std::mutex resourcesLock;
-std::map<unsigned, PngResource> resources;
 
 struct ReadCursor {
     const unsigned char* data;
@@ -82,12 +73,8 @@ void unpremultiply(BitmapObject& bitmap) {
 }
 
 BitmapObject* loadResource(unsigned id) {
-    {
-        std::lock_guard guard(resourcesLock);
-        auto found = resources.find(id);
-        if (found != resources.end()) {
-            return static_cast<BitmapObject*>(loadPremultipliedPng(found->second.data, found->second.size));
-        }
+    if (const EmbeddedResource* embedded = findBitmapResource(static_cast<int>(id))) {
+        return static_cast<BitmapObject*>(loadPremultipliedPng(embedded->data, static_cast<std::size_t>(embedded->size)));
     }
     const std::string path = utf16ToUtf8(programDirectory()) + "resources/" + std::to_string(id) + ".png";
     return static_cast<BitmapObject*>(loadPremultipliedPng(path));
@@ -131,11 +118,6 @@ HBITMAP loadPremultipliedPng(const void* data, std::size_t size) {
     return toDibSection(cairo_image_surface_create_from_png_stream(readChunk, &cursor));
 }
 
-void registerBitmapResource(unsigned id, const void* png, std::size_t size) {
-    std::lock_guard guard(resourcesLock);
-    resources[id] = PngResource{png, size};
-}
-
 HANDLE LoadImageW(HINSTANCE, const char16_t* name, UINT type, int, int, UINT) {
     if (type != IMAGE_BITMAP || !IS_INTRESOURCE(name)) return nullptr;
     BitmapObject* bitmap = loadResource(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)));
@@ -152,7 +134,10 @@ HICON LoadIconW(HINSTANCE, const char16_t* name) {
         gdi::track(icon);
         return icon;
     }
-    BitmapObject* bitmap = loadResource(id);
+    const EmbeddedResource* embedded = findIconResource(static_cast<int>(id), 16);
+    BitmapObject* bitmap =
+        embedded ? static_cast<BitmapObject*>(loadPremultipliedPng(embedded->data, static_cast<std::size_t>(embedded->size)))
+                 : loadResource(id);
     if (!bitmap) return nullptr;
     HICON icon = createIconFromBitmap(bitmap);
     DeleteObject(bitmap);

@@ -1,5 +1,5 @@
-// The program's own images: PNG files and PNG data registered under resource
-// ids, loaded as 32-bit top-down DIB sections.
+// The program's own images: PNG files and the PNG resources embedded in the
+// program (resources/), loaded as 32-bit top-down DIB sections.
 #pragma once
 
 #include <cstddef>
@@ -12,19 +12,16 @@
 HBITMAP loadPremultipliedPng(const std::string& path);
 HBITMAP loadPremultipliedPng(const void* data, std::size_t size);
 
-// Registers PNG data (not copied; it must outlive the process's use of it)
-// as the bitmap resource `id`.
-void registerBitmapResource(unsigned id, const void* png, std::size_t size);
-
 // LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION):
-// the registered resource, else "<program directory>resources/<id>.png".
+// the embedded resource, else "<program directory>resources/<id>.png".
 // As on Windows the alpha is straight (not premultiplied): the program
 // premultiplies strips itself before blending.
 HANDLE LoadImageW(HINSTANCE module, const char16_t* name, UINT type, int width, int height, UINT flags);
 
 // Icons: premultiplied 32-bit images drawn with DrawIconEx.
 constexpr UINT DI_NORMAL = 0x0003;
-// IDI_WINLOGO and IDI_APPLICATION give the program's built-in window icon.
+// IDI_WINLOGO and IDI_APPLICATION give a built-in window icon; other ids the
+// embedded icon resource (its 16-pixel variant, or the nearest).
 HICON LoadIconW(HINSTANCE module, const char16_t* name);
 // An icon from a premultiplied 32-bit bitmap (the bitmap stays the caller's).
 HICON createIconFromBitmap(HBITMAP bitmap);

@@ -202,6 +202,9 @@ LRESULT menuProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         paintBuffered(hwnd, t->width, t->height, [t](HDC dc) { paint(*t, dc); });
         return 0;
+    case WM_NCHITTEST:
+        // The menu holds the pointer: every point, even outside it, is its own.
+        return HTCLIENT;
     case WM_MOUSEMOVE: {
         POINT screen{x, y};
         ClientToScreen(hwnd, &screen);

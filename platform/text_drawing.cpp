@@ -361,3 +361,12 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) 
     gdi::endDrawing(*dc, cr);
     return height;
 }
+
+bool fontCoversText(HDC dc, const char16_t* text, int count) {
+    FontObject* font = selectedFont(dc);
+    if (!font || !text || count <= 0) return false;
+    if (font->symbols != FontObject::Symbols::Plain) return true;
+    PangoLayout* layout = layoutFor(*font);
+    prepareSingleLine(layout, toUtf8(text, count));
+    return pango_layout_get_unknown_glyphs_count(layout) == 0;
+}

@@ -84,3 +84,7 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // line), DT_WORDBREAK, DT_CALCRECT (measures into rect, draws nothing),
 // DT_END_ELLIPSIS. count -1 takes the whole text. Returns the text height.
 int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format);
+
+// Whether the DC's font (with its fallbacks) has a glyph for every character:
+// a missing one would be drawn as a placeholder box.
+bool fontCoversText(HDC dc, const char16_t* text, int count);

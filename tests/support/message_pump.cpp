@@ -1,5 +1,7 @@
 #include "tests/support/message_pump.h"
 
+#include <algorithm>
+
 #include "platform/message_queue.h"
 #include "platform/timers.h"
 
@@ -21,7 +23,9 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
         if (done()) return true;
         const int spent = static_cast<int>(GetTickCount() - start);
         if (spent >= timeoutMs) return false;
-        waitMessageFor(timeoutMs - spent);
+        // Conditions outside the queue (another process, a thread) are
+        // checked again at least every 10 ms.
+        waitMessageFor(std::min(10, timeoutMs - spent));
     }
 }
 

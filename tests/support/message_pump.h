@@ -5,8 +5,9 @@
 
 namespace test {
 
-// Dispatches messages until `done` answers true or timeoutMs pass. Returns
-// whether `done` became true.
+// Dispatches messages until `done` answers true or timeoutMs pass; `done` is
+// asked after every message and at least every 10 ms. Returns whether it
+// became true.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 // Dispatches whatever arrives during the given time.
 void pumpFor(int milliseconds);

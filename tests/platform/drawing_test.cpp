@@ -1,0 +1,334 @@
+// The drawing routines give the expected pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/bitmaps.h"
+#include "platform/blits.h"
+#include "platform/device_context.h"
+#include "platform/text_drawing.h"
+
+namespace {
+
+// A memory DC with a fresh 32-bit bitmap, filled with one colour.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF background) : width_(width), height_(height) {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, width, height);
+        previous = SelectObject(dc, bitmap);
+        fill(RECT{0, 0, width, height}, background);
+    }
+    ~Canvas() {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void fill(const RECT& rect, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &rect, brush);
+        DeleteObject(brush);
+    }
+    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
+    // Pixels in the rectangle that differ from the colour.
+    int changed(const RECT& rect, COLORREF colour) const {
+        int count = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) count += at(x, y) != colour ? 1 : 0;
+        }
+        return count;
+    }
+    RECT all() const { return RECT{0, 0, width_, height_}; }
+
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+
+private:
+    HGDIOBJ previous = nullptr;
+    int width_;
+    int height_;
+};
+
+int channelDistance(COLORREF a, COLORREF b) {
+    return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                     std::abs(GetBValue(a) - GetBValue(b))});
+}
+
+TEST(Drawing, FillsAreExactAndFollowTheViewport) {
+    Canvas canvas(20, 20, RGB(0, 0, 0));
+    SetViewportOrgEx(canvas.dc, 5, 6, nullptr);
+    canvas.fill(RECT{0, 0, 2, 3}, RGB(10, 200, 30));
+    SetViewportOrgEx(canvas.dc, 0, 0, nullptr);
+    EXPECT_EQ(canvas.at(5, 6), RGB(10, 200, 30));
+    EXPECT_EQ(canvas.at(6, 8), RGB(10, 200, 30));
+    EXPECT_EQ(canvas.at(7, 6), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.at(5, 9), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.changed(canvas.all(), RGB(0, 0, 0)), 6);
+}
+
+TEST(Drawing, GradientsRunFromTheFirstColourTowardsTheSecond) {
+    for (ULONG mode : {GRADIENT_FILL_RECT_H, GRADIENT_FILL_RECT_V}) {
+        SCOPED_TRACE(mode);
+        Canvas canvas(110, 110, RGB(0, 0, 0));
+        TRIVERTEX vertices[2];
+        vertices[0].x = 5;
+        vertices[0].y = 5;
+        vertices[0].Red = 0xFF00;
+        vertices[1].x = 105;
+        vertices[1].y = 105;
+        vertices[1].Blue = 0xFF00;
+        GRADIENT_RECT mesh{0, 1};
+        ASSERT_TRUE(GradientFill(canvas.dc, vertices, 2, &mesh, 1, mode));
+        auto sample = [&](int step) { return mode == GRADIENT_FILL_RECT_H ? canvas.at(5 + step, 50) : canvas.at(50, 5 + step); };
+        EXPECT_EQ(sample(0), RGB(255, 0, 0));
+        EXPECT_LE(channelDistance(sample(99), RGB(0, 0, 255)), 3);
+        EXPECT_LE(channelDistance(sample(50), RGB(127, 0, 127)), 2);
+        for (int step = 1; step < 100; ++step) EXPECT_LE(GetRValue(sample(step)), GetRValue(sample(step - 1)));
+        // Only the rectangle is painted; across the run every line is the same.
+        EXPECT_EQ(canvas.at(4, 50), RGB(0, 0, 0));
+        EXPECT_EQ(canvas.at(50, 105), RGB(0, 0, 0));
+        EXPECT_EQ(mode == GRADIENT_FILL_RECT_H ? canvas.at(30, 6) : canvas.at(6, 30),
+                  mode == GRADIENT_FILL_RECT_H ? canvas.at(30, 104) : canvas.at(104, 30));
+    }
+}
+
+// A 2 x 1 premultiplied strip: half-transparent white, and fully transparent.
+HBITMAP premultipliedStrip() {
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = -1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP strip = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    pixels[0] = 0x80808080u;
+    pixels[1] = 0x00000000u;
+    return strip;
+}
+
+TEST(Drawing, AlphaBlendComposesPremultipliedPixelsWithConstantAlpha) {
+    struct Case {
+        BYTE constant;
+        COLORREF expected;
+    } cases[] = {{255, RGB(128, 128, 128)}, {128, RGB(64, 64, 64)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.constant);
+        Canvas canvas(2, 1, RGB(0, 0, 0));
+        HDC source = CreateCompatibleDC(nullptr);
+        HBITMAP strip = premultipliedStrip();
+        SelectObject(source, strip);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, c.constant, AC_SRC_ALPHA};
+        ASSERT_TRUE(AlphaBlend(canvas.dc, 0, 0, 2, 1, source, 0, 0, 2, 1, blend));
+        EXPECT_LE(channelDistance(canvas.at(0, 0), c.expected), 1);
+        EXPECT_EQ(canvas.at(1, 0), RGB(0, 0, 0));  // transparent leaves the target
+        DeleteDC(source);
+        DeleteObject(strip);
+    }
+    // Over white, the half-covered pixel lands in the middle as well.
+    Canvas white(1, 1, RGB(255, 255, 255));
+    HDC source = CreateCompatibleDC(nullptr);
+    HBITMAP strip = premultipliedStrip();
+    SelectObject(source, strip);
+    AlphaBlend(white.dc, 0, 0, 1, 1, source, 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+    EXPECT_LE(channelDistance(white.at(0, 0), RGB(255, 255, 255)), 1);
+    DeleteDC(source);
+    DeleteObject(strip);
+}
+
+TEST(Drawing, ColourKeyedCopiesSkipTheKey) {
+    Canvas source(4, 1, RGB(255, 0, 255));
+    source.fill(RECT{1, 0, 2, 1}, RGB(1, 2, 3));
+    source.fill(RECT{3, 0, 4, 1}, RGB(9, 9, 9));
+    Canvas target(8, 2, RGB(50, 50, 50));
+    ASSERT_TRUE(TransparentBlt(target.dc, 0, 0, 8, 2, source.dc, 0, 0, 4, 1, RGB(255, 0, 255)));
+    // Stretched two-fold: each source pixel covers 2 x 2.
+    EXPECT_EQ(target.at(0, 0), RGB(50, 50, 50));
+    EXPECT_EQ(target.at(2, 1), RGB(1, 2, 3));
+    EXPECT_EQ(target.at(3, 0), RGB(1, 2, 3));
+    EXPECT_EQ(target.at(5, 1), RGB(50, 50, 50));
+    EXPECT_EQ(target.at(7, 1), RGB(9, 9, 9));
+}
+
+TEST(Drawing, CopiesAndStretchedCopies) {
+    Canvas source(2, 2, RGB(0, 0, 0));
+    source.fill(RECT{1, 1, 2, 2}, RGB(200, 100, 0));
+    Canvas target(10, 10, RGB(7, 7, 7));
+    ASSERT_TRUE(BitBlt(target.dc, 3, 3, 2, 2, source.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(target.at(4, 4), RGB(200, 100, 0));
+    EXPECT_EQ(target.at(3, 3), RGB(0, 0, 0));
+    EXPECT_EQ(target.at(5, 5), RGB(7, 7, 7));
+    ASSERT_TRUE(StretchBlt(target.dc, 0, 6, 4, 4, source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(target.changed(RECT{2, 8, 4, 10}, RGB(200, 100, 0)), 0);
+    EXPECT_EQ(target.changed(RECT{0, 6, 2, 8}, RGB(0, 0, 0)), 0);
+}
+
+TEST(Drawing, DibSectionsKeepTheirRowOrderAndPalette) {
+    // 32-bit bottom-up: the first row in memory is the bottom row.
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP upward = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(upward, nullptr);
+    static_cast<std::uint32_t*>(bits)[0] = 0x00FF0000u;  // bottom-left: red
+    HDC source = CreateCompatibleDC(nullptr);
+    SelectObject(source, upward);
+    EXPECT_EQ(GetPixel(source, 0, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(source, 0, 0), RGB(0, 0, 0));
+
+    // 8-bit with a palette: stride rounds up to whole words.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } indexed{};
+    indexed.header.biWidth = 5;
+    indexed.header.biHeight = 2;
+    indexed.header.biBitCount = 8;
+    indexed.header.biClrUsed = 2;
+    indexed.colours[1] = RGBQUAD{255, 0, 0, 0};  // blue
+    HBITMAP wave = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&indexed), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(wave, nullptr);
+    DIBSECTION section;
+    ASSERT_EQ(GetObjectW(wave, sizeof section, &section), static_cast<int>(sizeof section));
+    EXPECT_EQ(section.dsBm.bmWidthBytes, 8);
+    EXPECT_EQ(section.dsBm.bmBits, bits);
+    static_cast<BYTE*>(bits)[8 + 4] = 1;  // top row, last pixel
+    HDC waveDc = CreateCompatibleDC(nullptr);
+    SelectObject(waveDc, wave);
+    Canvas target(5, 2, RGB(9, 9, 9));
+    BitBlt(target.dc, 0, 0, 5, 2, waveDc, 0, 0, SRCCOPY);
+    EXPECT_EQ(target.at(4, 0), RGB(0, 0, 255));
+    EXPECT_EQ(target.at(4, 1), RGB(0, 0, 0));
+    RGBQUAD green{0, 255, 0, 0};
+    EXPECT_EQ(SetDIBColorTable(waveDc, 1, 1, &green), 1u);
+    BitBlt(target.dc, 0, 0, 5, 2, waveDc, 0, 0, SRCCOPY);
+    EXPECT_EQ(target.at(4, 0), RGB(0, 255, 0));
+
+    // A program-held 8-bit frame goes straight to the device.
+    std::vector<BYTE> frame(8 * 2, 0);
+    frame[0] = 1;  // bottom-left
+    indexed.colours[1] = RGBQUAD{0, 0, 255, 0};
+    EXPECT_EQ(SetDIBitsToDevice(target.dc, 0, 0, 5, 2, 0, 0, 0, 2, frame.data(),
+                                reinterpret_cast<BITMAPINFO*>(&indexed), DIB_RGB_COLORS),
+              2);
+    EXPECT_EQ(target.at(0, 1), RGB(255, 0, 0));
+    EXPECT_EQ(target.at(0, 0), RGB(0, 0, 0));
+
+    DeleteDC(waveDc);
+    DeleteDC(source);
+    DeleteObject(wave);
+    DeleteObject(upward);
+}
+
+TEST(Drawing, ObjectsDeletedWhileSelectedGoWithTheDc) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+    SelectObject(dc, bitmap);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    // Still usable until the DC lets go of it.
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+}
+
+class TextDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        font = CreateFontW(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, OUT_TT_PRECIS, 0, ANTIALIASED_QUALITY, 0,
+                           u"Tahoma");
+        SelectObject(canvas.dc, font);
+        SetBkMode(canvas.dc, TRANSPARENT);
+        SetTextColor(canvas.dc, RGB(0, 0, 0));
+    }
+    void TearDown() override {
+        SelectObject(canvas.dc, nullptr);
+        DeleteObject(font);
+    }
+    Canvas canvas{200, 40, RGB(255, 255, 255)};
+    HFONT font = nullptr;
+};
+
+TEST_F(TextDrawing, HeightIsTheCellHeightAndWidthGrowsWithText) {
+    TEXTMETRICW metrics;
+    ASSERT_TRUE(GetTextMetricsW(canvas.dc, &metrics));
+    EXPECT_EQ(metrics.tmHeight, 13);
+    EXPECT_EQ(metrics.tmAscent + metrics.tmDescent, 13);
+    SIZE one;
+    SIZE two;
+    GetTextExtentPoint32W(canvas.dc, u"Play", 4, &one);
+    GetTextExtentPoint32W(canvas.dc, u"Play list", 9, &two);
+    EXPECT_GT(one.cx, 10);
+    EXPECT_GT(two.cx, one.cx);
+    EXPECT_EQ(one.cy, 13);
+}
+
+TEST_F(TextDrawing, ClippingKeepsTextInsideTheRectangle) {
+    const RECT clip{10, 0, 30, 40};
+    ASSERT_TRUE(ExtTextOutW(canvas.dc, 0, 5, ETO_CLIPPED, &clip, u"WWWWWWWWWW", 10, nullptr));
+    EXPECT_GT(canvas.changed(RECT{10, 0, 30, 40}, RGB(255, 255, 255)), 10);
+    EXPECT_EQ(canvas.changed(RECT{0, 0, 10, 40}, RGB(255, 255, 255)), 0);
+    EXPECT_EQ(canvas.changed(RECT{30, 0, 200, 40}, RGB(255, 255, 255)), 0);
+}
+
+TEST_F(TextDrawing, AlignmentPlacesTheTextAroundThePoint) {
+    SIZE size;
+    GetTextExtentPoint32W(canvas.dc, u"Stop", 4, &size);
+    SetTextAlign(canvas.dc, TA_RIGHT | TA_TOP);
+    TextOutW(canvas.dc, 100, 10, u"Stop", 4);
+    EXPECT_EQ(canvas.changed(RECT{100, 0, 200, 40}, RGB(255, 255, 255)), 0);
+    EXPECT_GT(canvas.changed(RECT{100 - size.cx, 10, 100, 23}, RGB(255, 255, 255)), 0);
+    EXPECT_EQ(canvas.changed(RECT{0, 0, 200, 10}, RGB(255, 255, 255)), 0);  // nothing above the top
+    canvas.fill(canvas.all(), RGB(255, 255, 255));
+    SetTextAlign(canvas.dc, TA_CENTER | TA_TOP);
+    TextOutW(canvas.dc, 100, 10, u"Stop", 4);
+    EXPECT_GT(canvas.changed(RECT{100 - size.cx / 2, 0, 100, 40}, RGB(255, 255, 255)), 0);
+    EXPECT_GT(canvas.changed(RECT{100, 0, 100 + size.cx / 2, 40}, RGB(255, 255, 255)), 0);
+    EXPECT_EQ(canvas.changed(RECT{0, 0, 100 - size.cx / 2 - 2, 40}, RGB(255, 255, 255)), 0);
+}
+
+TEST_F(TextDrawing, ChineseTextDrawsRealGlyphs) {
+    const std::u16string text = u"播放列表";
+    EXPECT_TRUE(fontCoversText(canvas.dc, text.c_str(), static_cast<int>(text.size())));
+    TextOutW(canvas.dc, 2, 2, text.c_str(), static_cast<int>(text.size()));
+    SIZE size;
+    GetTextExtentPoint32W(canvas.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    EXPECT_GE(size.cx, 4 * 10);
+    EXPECT_GT(canvas.changed(RECT{2, 2, 2 + size.cx, 20}, RGB(255, 255, 255)), 40);
+}
+
+TEST_F(TextDrawing, SymbolFontsDrawTheirGlyphsAsShapes) {
+    HFONT marlett = CreateFontW(10, 0, 0, 0, 0, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, u"Marlett");
+    SelectObject(canvas.dc, marlett);
+    SIZE size;
+    GetTextExtentPoint32W(canvas.dc, u"r", 1, &size);
+    EXPECT_EQ(size.cx, 10);
+    TextOutW(canvas.dc, 0, 0, u"r", 1);  // close: a cross
+    EXPECT_GT(canvas.changed(RECT{0, 0, 10, 10}, RGB(255, 255, 255)), 8);
+    TextOutW(canvas.dc, 20, 0, u"Z", 1);  // not a glyph the program uses
+    EXPECT_EQ(canvas.changed(RECT{20, 0, 40, 20}, RGB(255, 255, 255)), 0);
+    HFONT webdings = CreateFontW(20, 0, 0, 0, 0, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, u"Webdings");
+    SelectObject(canvas.dc, webdings);
+    TextOutW(canvas.dc, 50, 0, u";", 1);  // pause: two bars with a gap between
+    EXPECT_GT(canvas.changed(RECT{50, 0, 60, 20}, RGB(255, 255, 255)), 10);
+    EXPECT_EQ(canvas.at(60, 10), RGB(255, 255, 255));
+    SelectObject(canvas.dc, font);
+    DeleteObject(marlett);
+    DeleteObject(webdings);
+}
+
+TEST_F(TextDrawing, DrawTextWrapsWordsInsideTheRectangle) {
+    RECT box{0, 0, 60, 0};
+    const int oneLine = DrawTextW(canvas.dc, u"one", -1, &box, DT_WORDBREAK | DT_CALCRECT);
+    box = RECT{0, 0, 60, 0};
+    const int lines = DrawTextW(canvas.dc, u"one two three four five", -1, &box, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_GE(lines, 2 * oneLine);
+    EXPECT_LE(box.right, 60);
+}
+
+}  // namespace
