@@ -37,7 +37,7 @@ EditBox::EditBox(const char16_t* initialText, int left, int top, int w, int h, W
     focusState = FocusCan;
     tabStop = false;
     notify = false;
-    cursorId = 32513;  // IDC_IBEAM
+    cursorId = IBeamCursorId;
     minWidth = 4;
     minHeight = 8;
     visible = true;

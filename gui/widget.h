@@ -29,6 +29,9 @@ constexpr int KindScrollBar = 5;
 constexpr int KindListGrid = 6;
 constexpr int KindCanvas = 7;
 
+// The I-beam text cursor (IDC_IBEAM) as a record's cursor id.
+constexpr int IBeamCursorId = 32513;
+
 // Focus states.
 constexpr BYTE FocusNever = 0;
 constexpr BYTE FocusCan = 1;
