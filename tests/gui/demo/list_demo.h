@@ -1,0 +1,20 @@
+// The list part of the toolkit demo: a file-browser-like ListGrid with
+// 100,000 rows (folders first, icons, colours by file type, a ".." row) to try
+// scrolling, selecting, sorting and type-to-search by hand.
+//
+// Keys besides the list's own: F3 sorts by name, F4 by size, F5 fills the list
+// again in a new shuffled order, Delete deletes the selected rows (or the
+// focus row).
+#pragma once
+
+#include <cstdint>
+
+#include "gui/gui_window.h"
+
+// Creates the list, fills it, themes it and adds it to the window (after the
+// window's font exists). The demo places it with setBounds from its layout.
+Widget* makeListDemo(GuiWindow& window, std::uint32_t themeId, int rows = 100000);
+// Gives the list the colours of another theme.
+void themeListDemo(Widget* list, std::uint32_t themeId);
+// Frees the icon strip; call after destroyWindow.
+void releaseListDemo();
