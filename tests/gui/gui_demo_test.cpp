@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,8 +43,9 @@ bool readPpm(const std::string& path, Image& image) {
 }
 
 Image screenshot(test::TempDir& dir, int theme) {
-    const char* build = std::getenv("QUELMOR_BUILD_DIR");
-    const std::string demo = std::string(build ? build : ".") + "/quelmor_gui_demo";
+    // The demo program is built beside the test program.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string demo = self.substr(0, self.rfind('/') + 1) + "quelmor_gui_demo";
     const std::string file = (dir / ("shot" + std::to_string(theme) + ".ppm")).string();
     const std::string command = demo + " --theme " + std::to_string(theme) + " --screenshot " + file;
     Image image;
