@@ -10,13 +10,16 @@
 #include "gui/edit_box.h"
 #include "gui/slider.h"
 #include "gui/window_geometry.h"
+#include "platform/cursors.h"
 #include "platform/device_context.h"
+#include "platform/input_synthesis.h"
 #include "platform/message_queue.h"
 #include "platform/popup_menu.h"
 #include "platform/registry.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_system.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
@@ -199,6 +202,35 @@ struct FocusFixture {
         w.widgets[4]->tabStop = true;
     }
 };
+
+TEST(WindowMouse, RealClicksReachTheWidgetThroughTheWindowSystem) {
+    ToolkitWindow host(200, 120);
+    test::CallbackLog log;
+    addWidget(new Button(u"OK", test::CallbackLog::callback, 20, 20, 60, 24), host.window);
+    ASSERT_TRUE(inputSynthesisAvailable());
+    POINT target{50, 30};
+    clientToScreenPoint(host.window.hwnd, target);
+    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, static_cast<DWORD>(target.x),
+                static_cast<DWORD>(target.y), 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    EXPECT_TRUE(test::pumpUntil([&] { return log.count(WM_LBUTTONUP) == 1; }));
+    EXPECT_EQ(log.count(WM_LBUTTONDOWN), 1);
+}
+
+TEST(WindowMouse, TheWidgetUnderThePointerChoosesTheCursor) {
+    ToolkitWindow host(200, 120, false);
+    addWidget(new Button(u"b", nullptr, 0, 0, 200, 100), host.window);  // no cursor of its own
+    addWidget(new EditBox(u"", 10, 10, 80, 20, nullptr), host.window);
+    host.mouse(WM_MOUSEMOVE, 20, 15);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
+    host.mouse(WM_MOUSEMOVE, 150, 15);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+    // A pressed widget keeps its cursor while the pointer leaves it.
+    host.window.widgets[1]->pressed = true;
+    host.mouse(WM_MOUSEMOVE, 150, 15, MK_LBUTTON);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
+}
 
 TEST(WindowFocus, PressesFocusOnlyWidgetsThatTakeFocus) {
     ToolkitWindow host(200, 120, false);
