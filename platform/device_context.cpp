@@ -78,12 +78,6 @@ FontObject& defaultFont() {
     return *defaultFontObject;
 }
 
-void releaseDefaultFont() {
-    if (!defaultFontObject) return;
-    liveObjects.erase(defaultFontObject);
-    delete defaultFontObject;
-    defaultFontObject = nullptr;
-}
 
 void selectionReleased(GdiObject* object) {
     if (object->selections <= 0 && object->deletePending && !object->stock) destroyObject(object);

@@ -110,8 +110,6 @@ BitmapObject* asBitmap(HGDIOBJ object);
 FontObject* asFont(HGDIOBJ object);
 BitmapObject& stockBitmap();
 FontObject& defaultFont();
-// At exit, before the font libraries go.
-void releaseDefaultFont();
 
 // Where drawing lands: the device offset of logical (0, 0), and the surface.
 // For window DCs the surface is the window's Xlib surface (made on demand).

@@ -1,0 +1,124 @@
+#include "app/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "core/text_utils.h"
+#include "platform/code_page.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// The path tests of the design: stat stands in for PathFileExistsW, a leading
+// '/' for an absolute path.
+bool pathExists(const std::u16string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(utf16ToUtf8(path).c_str(), &info) == 0;
+}
+
+bool isRelative(const std::u16string& path) {
+    return path.empty() || path.front() != u'/';
+}
+
+bool isOption(const char16_t* argument, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* name : names) {
+        // Equal ignoring case: the whole texts, so "/a" is not "/add".
+        if (comparePrefix(argument, name, -1) == 0 && std::u16string_view(argument).size() == std::u16string_view(name).size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void copyPath(HandOverRecord& record, const std::u16string& path) {
+    const std::size_t count = std::min<std::size_t>(path.size(), 259);
+    std::copy_n(path.data(), count, record.path);
+    std::fill(record.path + count, record.path + 260, u'\0');
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::u16string& line, const std::u16string& directory) {
+    CommandLine result;
+    // The splitter works in place on a terminated copy.
+    std::vector<char16_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    const int count = splitArguments(buffer.data());
+    std::u16string folder = directory;
+    if (folder.empty() || folder.back() != u'/') folder.push_back(u'/');
+
+    std::u16string path;
+    const char16_t* argument = buffer.data();
+    for (int i = 0; i < count; ++i, argument += std::char_traits<char16_t>::length(argument) + 1) {
+        if (i == 0) continue;  // the program itself
+        const std::u16string text = argument;
+        if (!result.hasPath && pathExists(text)) {
+            if (!isRelative(text)) {
+                path = text;
+                result.hasPath = true;
+            } else if (pathExists(folder + text)) {
+                path = folder + text;
+                result.hasPath = true;
+            }
+        }
+        if (isOption(argument, {u"/fs", u"-fs"})) result.forceStart = true;
+        if (isOption(argument, {u"/s", u"-s"})) result.record.sFlag = 1;
+        if (isOption(argument, {u"/a", u"-a"})) {
+            result.record.mode = HandOverMode::OpenNearby;
+        } else if (isOption(argument, {u"/ns", u"-ns"})) {
+            result.noSound = true;
+        } else if (isOption(argument, {u"/f", u"-f"})) {
+            result.record.mode = HandOverMode::Follow;
+        } else if (isOption(argument, {u"/add", u"-add"})) {
+            result.record.mode = HandOverMode::Add;
+        } else if (isOption(argument, {u"/afo", u"-afo"})) {
+            result.folderAdd = true;
+        } else if (isOption(argument, {u"/h", u"-h", u"/help", u"-help", u"/?", u"-?"})) {
+            result.showHelp = true;
+            return result;
+        }
+    }
+    if (result.hasPath) copyPath(result.record, path);
+    return result;
+}
+
+std::u16string joinArguments(int argc, const char* const* argv) {
+    std::u16string line;
+    for (int i = 0; i < argc; ++i) {
+        const std::u16string argument = utf8ToUtf16(argv[i] ? argv[i] : "");
+        if (i > 0) line.push_back(u' ');
+        const bool quote = argument.empty() || argument.find(u' ') != std::u16string::npos;
+        if (quote) line.push_back(u'"');
+        line += argument;
+        if (quote) line.push_back(u'"');
+    }
+    return line;
+}
+
+std::u16string currentDirectory() {
+    std::string buffer(4096, '\0');
+    if (!::getcwd(buffer.data(), buffer.size())) return u"/";
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return utf8ToUtf16(buffer);
+}
+
+int showHelpBox() {
+    static const char* const text =
+        "Quelmor is lightweight and powerful audio player.\r\n"
+        "\r\n"
+        "Command line syntax (example):\r\n"
+        "\tQuelmor.exe \"C:\\Test\\1.mp3\"\r\n"
+        "\tQuelmor.exe \"S:\\Music\\\"\r\n"
+        "Modifiers:\r\n"
+        "\tno modifier - opens specified file in player or folder in PlayList\r\n"
+        "\t/add - add specified file/folder to PlayList\r\n"
+        "\t/f - makes FileList follow opening file to the folder it is located in\r\n"
+        "\t/a - does /f and makes Quelmor add all nearby files to PlayList\r\n"
+        "\t/fs - force start (use to run more than one instance at a time)\r\n";
+    MessageBoxA(0, text, "Information", MB_SYSTEMMODAL | MB_ICONINFORMATION);
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The command line: a path and the modifiers, read in the designed order.
+#pragma once
+
+#include <string>
+
+#include "app/instance.h"
+
+struct CommandLine {
+    HandOverRecord record;      // mode, sFlag and the path found
+    bool hasPath = false;
+    bool forceStart = false;    // /fs
+    bool noSound = false;       // /ns: the audio engine is not started
+    bool folderAdd = false;     // /afo: the folder-add flag of the FileList commands
+    bool showHelp = false;      // /h, /help, /?: the help box, then exit 0
+};
+
+// Reads a whole command line (the program first, as on the system's command
+// line) with the argument splitter. Options are compared ignoring case; only
+// the first argument that names an existing file or folder is the path, a
+// relative one joined to currentDirectory. A help option ends the reading.
+CommandLine parseCommandLine(const std::u16string& line, const std::u16string& currentDirectory);
+
+// The process's arguments as one command line, quoted where they hold blanks.
+std::u16string joinArguments(int argc, const char* const* argv);
+// The process's current directory.
+std::u16string currentDirectory();
+
+// The help box: the designed English text, "Information", system-modal with
+// the information icon. Returns the exit code, 0.
+int showHelpBox();

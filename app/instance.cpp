@@ -1,0 +1,31 @@
+#include "app/instance.h"
+
+#include "app/command_line.h"
+#include "platform/instance_channel.h"
+#include "platform/system_paths.h"
+
+std::u16string instanceTitleFor(std::u16string_view executablePath) {
+    std::u16string_view name = executablePath;
+    if (const auto slash = name.find_last_of(u"/\\"); slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+    if (const auto dot = name.rfind(u'.'); dot != std::u16string_view::npos) name = name.substr(0, dot);
+    return std::u16string(name) + u" 1.0.5";
+}
+
+std::u16string instanceTitle() {
+    char16_t path[261] = {};
+    GetModuleFileNameW(nullptr, path, 261);
+    return instanceTitleFor(path);
+}
+
+const HandOverRecord* handOverFromCopyData(LPARAM lParam) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!data || data->cbData != sizeof(HandOverRecord) || !data->lpData) return nullptr;
+    return static_cast<const HandOverRecord*>(data->lpData);
+}
+
+StartDecision handOverToRunningPlayer(const CommandLine& commandLine, const std::u16string& title) {
+    InstanceConnection runningPlayer(title.c_str());
+    if (!runningPlayer.connected() || commandLine.forceStart) return StartDecision::BecomePlayer;
+    if (commandLine.hasPath) runningPlayer.handOver(&commandLine.record, sizeof commandLine.record);
+    return StartDecision::End;
+}

@@ -1,0 +1,114 @@
+// Reading the command line in the designed order, and the help box.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/code_page.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::u16string recordPath(const CommandLine& line) {
+    return line.record.path;
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(folder / "1.mp3", "x");
+        std::filesystem::create_directory(folder / "Music Folder");
+        base = folder.path().u16string();
+    }
+    CommandLine parse(const std::u16string& arguments) { return parseCommandLine(u"quelmor " + arguments, base); }
+
+    test::TempDir folder;
+    std::u16string base;
+};
+
+TEST_F(CommandLineTest, ModifiersSetTheirFlagsAndTheLastModeWins) {
+    struct Case {
+        std::u16string arguments;
+        HandOverMode mode;
+        bool sFlag, forceStart, noSound, folderAdd;
+    } cases[] = {
+        {u"", HandOverMode::Open, false, false, false, false},
+        {u"/a", HandOverMode::OpenNearby, false, false, false, false},
+        {u"-F", HandOverMode::Follow, false, false, false, false},
+        {u"/add /a", HandOverMode::OpenNearby, false, false, false, false},
+        {u"/a /ADD", HandOverMode::Add, false, false, false, false},
+        {u"/s -fs /ns /afo", HandOverMode::Open, true, true, true, true},
+        {u"/x --add /adds", HandOverMode::Open, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.arguments));
+        const CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.record.mode, c.mode);
+        EXPECT_EQ(line.record.sFlag, c.sFlag ? 1 : 0);
+        EXPECT_EQ(line.forceStart, c.forceStart);
+        EXPECT_EQ(line.noSound, c.noSound);
+        EXPECT_EQ(line.folderAdd, c.folderAdd);
+        EXPECT_FALSE(line.showHelp);
+        EXPECT_FALSE(line.hasPath);
+    }
+}
+
+TEST_F(CommandLineTest, HelpEndsTheReadingWhateverCameBefore) {
+    for (const std::u16string& arguments : std::vector<std::u16string>{u"/add /h", u"/HELP", u"-?", u"/fs /? " + base + u"/1.mp3"}) {
+        const CommandLine line = parse(arguments);
+        EXPECT_TRUE(line.showHelp);
+        EXPECT_FALSE(line.hasPath);
+    }
+}
+
+TEST_F(CommandLineTest, OnlyTheFirstExistingPathCountsAndRelativeOnesJoinTheCurrentDirectory) {
+    CommandLine line = parse(u"/f \"" + base + u"/Music Folder\" " + base + u"/1.mp3");
+    EXPECT_TRUE(line.hasPath);
+    EXPECT_EQ(recordPath(line), base + u"/Music Folder");
+    EXPECT_EQ(line.record.mode, HandOverMode::Follow);
+
+    line = parse(base + u"/missing.mp3");
+    EXPECT_FALSE(line.hasPath);
+    EXPECT_EQ(recordPath(line), u"");
+
+    // A relative path that exists here is handed over as directory + path.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    line = parseCommandLine(u"quelmor 1.mp3", currentDirectory());
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(line.hasPath);
+    EXPECT_EQ(recordPath(line), std::filesystem::canonical(folder.path()).u16string() + u"/1.mp3");
+}
+
+TEST_F(CommandLineTest, ArgumentsWithBlanksSurviveJoiningAndSplitting) {
+    const std::string folderPath = (folder.path() / "Music Folder").string();
+    const char* argv[] = {"quelmor", "/a", folderPath.c_str()};
+    const CommandLine line = parseCommandLine(joinArguments(3, argv), base);
+    EXPECT_TRUE(line.hasPath);
+    EXPECT_EQ(recordPath(line), base + u"/Music Folder");
+}
+
+TEST_F(CommandLineTest, TheHelpBoxShowsTheDesignedText) {
+    test::MessageBoxRecorder recorder;
+    EXPECT_EQ(showHelpBox(), 0);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    const MessageBoxRecord& box = recorder.boxes()[0];
+    EXPECT_EQ(box.caption, u"Information");
+    EXPECT_EQ(box.flags, 0x1040u);
+    EXPECT_EQ(box.owner, 0u);
+    EXPECT_EQ(box.text,
+              u"Quelmor is lightweight and powerful audio player.\r\n\r\nCommand line syntax (example):\r\n"
+              u"\tQuelmor.exe \"C:\\Test\\1.mp3\"\r\n\tQuelmor.exe \"S:\\Music\\\"\r\nModifiers:\r\n"
+              u"\tno modifier - opens specified file in player or folder in PlayList\r\n"
+              u"\t/add - add specified file/folder to PlayList\r\n"
+              u"\t/f - makes FileList follow opening file to the folder it is located in\r\n"
+              u"\t/a - does /f and makes Quelmor add all nearby files to PlayList\r\n"
+              u"\t/fs - force start (use to run more than one instance at a time)\r\n");
+}
+
+}  // namespace
