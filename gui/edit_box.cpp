@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/clipboard.h"
 #include "gui/drawing.h"
-#include "platform/clipboard.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -276,14 +276,15 @@ void EditBox::copySelection() {
     if (!hasSelection()) return;
     const int from = std::min(selectionStart, selectionEnd);
     const int to = std::max(selectionStart, selectionEnd);
-    writeClipboardText(
-        text.view().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+    TextBuffer selected;
+    selected.assign(text.view().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+    putClipboardText(selected);
 }
 
 void EditBox::pasteClipboard() {
-    std::u16string pasted;
-    if (!readClipboardText(pasted)) pasted.clear();
-    replaceSelection(pasted);
+    TextBuffer pasted;
+    getClipboardText(pasted);
+    replaceSelection(pasted.view());
 }
 
 bool EditBox::onKey(UINT message, WPARAM wParam, LPARAM) {
