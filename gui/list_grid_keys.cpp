@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/clipboard.h"
+#include "core/clipboard.h"
+#include "core/text_buffer.h"
 #include "gui/list_grid.h"
 
 namespace {
@@ -143,5 +144,7 @@ bool ListGrid::copyToClipboard() {
         const char16_t* text = cellText(keyColumn, focusRow);
         if (text) joined = text;
     }
-    return writeClipboardText(joined);
+    TextBuffer text;
+    text.assign(std::u16string_view(joined));
+    return putClipboardText(text);
 }

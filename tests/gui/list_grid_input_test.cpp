@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "core/clipboard.h"
 #include "gui/drawing.h"
-#include "platform/clipboard.h"
 #include "tests/gui/list_grid_host.h"
 
 namespace {
@@ -171,21 +171,21 @@ TEST_F(ListGridInput, InsertAndTheKeypadKeysSelect) {
 TEST_F(ListGridInput, CopyPutsKeyColumnTextsOnTheClipboard) {
     addRows({u"alpha", u"beta", u"gamma", u"delta", u"epsilon"});
     list->setFocusRow(2);
-    std::u16string copied;
+    TextBuffer copied;
     {
         HeldListKeys keys{VK_CONTROL};
         key(WM_KEYDOWN, 'C');
     }
-    ASSERT_TRUE(readClipboardText(copied));
-    EXPECT_EQ(copied, u"gamma");
+    getClipboardText(copied);
+    EXPECT_EQ(copied.view(), u"gamma");
 
     for (int r : {0, 2, 4}) list->rows[r].selected = 1;
     {
         HeldListKeys keys{VK_CONTROL};
         key(WM_KEYDOWN, VK_INSERT);
     }
-    ASSERT_TRUE(readClipboardText(copied));
-    EXPECT_EQ(copied, u"alpha\r\ngamma\r\nepsilon");
+    getClipboardText(copied);
+    EXPECT_EQ(copied.view(), u"alpha\r\ngamma\r\nepsilon");
     EXPECT_EQ(selectedRows(), (std::set<int>{0, 2, 4}));
 }
 

@@ -402,6 +402,17 @@ TEST_F(ListGridModel, SortAgreesWithTheNaturalComparison) {
     EXPECT_EQ(boxes.countWithText(u"Not enough memory"), 1);
 }
 
+// Before it joins a window the list measures with a DC of its own.
+TEST(ListGridAlone, MeasuresWithoutAWindow) {
+    WidgetPtr<ListGrid> list(new ListGrid(0, 0, 200, 100, nullptr));
+    createFont(list->font, u"Tahoma", 13, 0, RUSSIAN_CHARSET);
+    list->addColumns(1);
+    list->addRow();
+    list->setCellText(0, 0, u"measured", -1);
+    EXPECT_GT(list->cell(0, 0)->width, 20);
+    EXPECT_EQ(list->columns[0].contentWidth, list->cell(0, 0)->width);
+}
+
 TEST_F(ListGridModel, ColumnsAddedAfterRowsGetCells) {
     fill(3);
     ASSERT_TRUE(list->addColumns(2));
