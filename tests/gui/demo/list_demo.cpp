@@ -5,32 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "gui/bitmap_strip.h"
 #include "gui/list_grid.h"
 #include "gui/theme_palettes.h"
+#include "gui/themes.h"
 
 namespace {
 
-constexpr unsigned LightIcons = 111;
-constexpr unsigned DarkIcons = 130;
-constexpr int IconCell = 16;
-
-enum DemoColumn { IconColumn, NameColumn, SizeColumn, TypeColumn, KindColumn, ColumnTotal };
-
-// Cells of the file-type icon strips.
-constexpr int FolderIcon = 1;
-constexpr int UpIcon = 2;
-constexpr int FileIcon = 4;
-constexpr int AudioIcon = 7;
-constexpr int ImageIcon = 10;
+enum DemoColumn { IconColumn, NameColumn, SizeColumn, TypeColumn, ColumnTotal };
 
 enum class Kind { Up, Folder, Audio, Image, Other };
 
 struct ListDemo {
     ListGrid* list = nullptr;
-    BitmapStrip lightIcons;
-    BitmapStrip darkIcons;
-    std::uint32_t themeId = 0;
     int rows = 0;
     unsigned seed = 1;
 };
@@ -44,15 +30,15 @@ std::u16string widen(const std::string& narrow) {
 int iconOf(Kind kind) {
     switch (kind) {
         case Kind::Up:
-            return UpIcon;
+            return IconUp;
         case Kind::Folder:
-            return FolderIcon;
+            return IconFolder;
         case Kind::Audio:
-            return AudioIcon;
+            return IconAudioSecond;
         case Kind::Image:
-            return ImageIcon;
+            return IconImage;
         default:
-            return FileIcon;
+            return IconFile;
     }
 }
 
@@ -83,13 +69,13 @@ void addEntry(ListGrid& list, const std::u16string& name, Kind kind, int size,
     if (folderLike) list.cell(NameColumn, -1)->group = CellGroupFirst;
     list.setCellValue(SizeColumn, size);
     list.setCellText(TypeColumn, -1, kind == Kind::Up ? u"<Вверх>" : (folderLike ? u"<Папка>" : u""), 0);
-    list.setCellValue(KindColumn, static_cast<int>(kind) * 2 + (hidden ? 1 : 0));
     list.setRowColour(-1, colourOf(kind, hidden, colours));
 }
 
 void fill(ListGrid& list) {
     list.clearRows(true);
-    const CategoryPalette& colours = themePalette(listDemo.themeId).categories;
+    // The colours of the theme in use; a theme switch carries them over.
+    const CategoryPalette& colours = themePalette(themeState().currentId).categories;
     addEntry(list, u"..", Kind::Up, 0, colours);
     std::mt19937 random(listDemo.seed++);
     std::vector<int> order(static_cast<std::size_t>(std::max(listDemo.rows - 1, 0)));
@@ -138,101 +124,37 @@ LRESULT onListKey(HWND, UINT message, WPARAM wParam, LPARAM) {
 
 Widget* makeListDemo(GuiWindow& window, std::uint32_t themeId, int rows) {
     auto* list = new ListGrid(0, 0, 200, 200, onListKey);
-    listDemo.list = list;
-    listDemo.rows = rows;
-    listDemo.themeId = themeId;
     list->addColumns(ColumnTotal);
     list->columns[IconColumn].type = ColumnIcon;
-    list->columns[IconColumn].width = IconCell + ListInset;
+    list->columns[IconColumn].width = FileIconCell + ListInset;
+    list->columns[IconColumn].ownHeader = 0;
     list->columns[NameColumn].type = ColumnName;
     list->columns[NameColumn].widthMode = WidthFill;
+    list->columns[NameColumn].gridAfter = 0;
     list->columns[SizeColumn].type = ColumnNumber;
     list->columns[SizeColumn].width = 72;
     list->columns[SizeColumn].align = TA_RIGHT;
-    list->columns[KindColumn].type = ColumnHiddenNumber;
     list->keyColumn = NameColumn;
     list->setColumnTitle(NameColumn, u"Name (F3)");
     list->setColumnTitle(SizeColumn, u"Size (F4)");
     list->setColumnTitle(TypeColumn, u"Type");
-    list->columns[IconColumn].ownHeader = 0;
-    list->columns[NameColumn].gridAfter = 0;
+    list->idleFocusBar = true;
     if (!addWidget(list, window)) {
         list->destroy(1);
-        listDemo.list = nullptr;
         return nullptr;
     }
     list->font.height = 17;  // four pixels between rows
     list->thinScrollBars();
-    loadStrip(listDemo.lightIcons, LightIcons, IconCell, window.backBuffer.memoryDC);
-    loadStrip(listDemo.darkIcons, DarkIcons, IconCell, window.backBuffer.memoryDC);
-    themeListDemo(list, themeId);
+    listDemo.list = list;
+    listDemo.rows = rows;
+    // The theme gives the list its colours and the file icons.
+    themeState().fileList = list;
+    applyTheme(themeId, window);
     fill(*list);
     return list;
 }
 
-void themeListDemo(Widget* widget, std::uint32_t themeId) {
-    if (!widget || widget != listDemo.list) return;
-    ListGrid& list = *listDemo.list;
-    listDemo.themeId = themeId;
-    const ThemePalette& theme = themePalette(themeId);
-    const ListPalette& p = theme.list;
-    list.rowTextDefault = p.rowTextDefault;
-    list.bodyTop = p.bodyTop;
-    list.bodyBottom = p.bodyBottom;
-    list.frameLight = p.frameLight;
-    list.frameDark = p.frameDark;
-    list.headerText = p.headerText;
-    list.headerTop = p.headerTop;
-    list.headerBottom = p.headerBottom;
-    list.headerLight = p.headerLight;
-    list.headerDark = p.headerDark;
-    list.gridLine = p.gridLine;
-    list.focusTop = p.focusTop;
-    list.focusBottom = p.focusBottom;
-    list.idleFocusTop = p.idleFocusTop;
-    list.idleFocusBottom = p.idleFocusBottom;
-    list.selectedText = p.selectedText;
-    list.matchText = p.matchText;
-    list.flatHeader = theme.flat;
-    list.idleFocusBar = true;
-    list.iconStrip =
-        theme.fileIconBitmap == static_cast<int>(LightIcons) ? &listDemo.lightIcons : &listDemo.darkIcons;
-
-    EditBox& box = *list.searchBox;
-    box.backTop = theme.edit.backTop;
-    box.backBottom = theme.edit.backBottom;
-    box.frameLight = theme.edit.frameLight;
-    box.frameDark = theme.edit.frameDark;
-    box.selectionTop = theme.edit.selectionTop;
-    box.selectionBottom = theme.edit.selectionBottom;
-
-    for (ScrollBar* bar : {list.vScroll.get(), list.hScroll.get()}) {
-        bar->trackStart = theme.scrollBar.trackStart;
-        bar->trackEnd = theme.scrollBar.trackEnd;
-        bar->cornerColour = theme.scrollBar.cornerColour;
-        bar->pressedTrack = theme.scrollBar.pressedTrack;
-        for (Button* part : {bar->firstArrow.get(), bar->secondArrow.get(), bar->thumb.get()}) {
-            const ButtonPalette& b = theme.scrollButton;
-            part->textColour = b.textColour;
-            part->faceTop = b.faceTop;
-            part->faceBottom = b.faceBottom;
-            part->light = b.light;
-            part->dark = b.dark;
-            part->shadow = b.shadow;
-            part->accent = b.accent;
-            part->style = theme.flat ? ButtonStyle3D : ButtonStyleFlat;
-        }
-    }
-
-    // Row colours follow the kind kept in the hidden column.
-    for (int r = 0; r < list.rowCount; ++r) {
-        const int kind = list.cell(KindColumn, r)->value;
-        list.rows[r].colour = colourOf(static_cast<Kind>(kind / 2), kind % 2 != 0, theme.categories);
-    }
-}
-
 void releaseListDemo() {
-    releaseStrip(listDemo.lightIcons);
-    releaseStrip(listDemo.darkIcons);
+    releaseThemeState();
     listDemo.list = nullptr;
 }

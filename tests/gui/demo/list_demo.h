@@ -11,10 +11,11 @@
 
 #include "gui/gui_window.h"
 
-// Creates the list, fills it, themes it and adds it to the window (after the
-// window's font exists). The demo places it with setBounds from its layout.
+// Creates the list, adds it to the window (after the window's font exists),
+// applies the theme to the window with the toolkit's theme switch (which also
+// gives the list the file icons) and fills the list. The demo places it with
+// setBounds from its layout; later theme switches go through applyTheme of
+// gui/themes.h and carry the row colours over.
 Widget* makeListDemo(GuiWindow& window, std::uint32_t themeId, int rows = 100000);
-// Gives the list the colours of another theme.
-void themeListDemo(Widget* list, std::uint32_t themeId);
-// Frees the icon strip; call after destroyWindow.
+// Frees what the theme switch loaded (the icon strips); call after destroyWindow.
 void releaseListDemo();
