@@ -2,10 +2,11 @@
 // desktop): a FileList browsing this machine's folders in any of the six
 // themes, with the current folder in a path box above it.
 //
-//   quelmor_browser_demo [--theme ID] [--folder PATH] [--screenshot FILE]
+//   quelmor_browser_demo [--theme ID] [--folder PATH] [--drives] [--screenshot FILE]
 //
 // Keys in the list: Enter (or a double click) opens the row, Backspace goes
-// up, F2 switches to the next theme, F5 lists the folder again. --screenshot
+// up, F2 switches to the next theme, F5 lists the folder again. --drives
+// starts at the drive list (the mount points) instead of a folder. --screenshot
 // paints the window, writes its contents as a binary PPM and ends.
 #include <chrono>
 #include <cstdio>
@@ -176,9 +177,12 @@ std::u16string widen(const char* text) {
 
 int main(int argc, char** argv) {
     const char* screenshot = nullptr;
+    bool drives = false;
     const char* home = std::getenv("HOME");
     std::u16string folder = home ? widen(home) : u"/";
-    for (int i = 1; i + 1 < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--drives") == 0) drives = true;
+        if (i + 1 >= argc) continue;
         if (std::strcmp(argv[i], "--screenshot") == 0)
             screenshot = argv[++i];
         else if (std::strcmp(argv[i], "--theme") == 0)
@@ -211,7 +215,10 @@ int main(int argc, char** argv) {
     applyTheme(demo.themeId, demo.window);  // builds the category table
     fillAudioCategories();
     demo.browser.list = demo.list;
-    if (!demo.browser.open(folder.c_str())) demo.browser.open(u"/");
+    if (drives || !demo.browser.open(folder.c_str())) {
+        demo.browser.path.assign(u"/");
+        demo.browser.showDrives();
+    }
     showPath();
     setFocus(demo.list->index, demo.window, false);
     showWindow(0, demo.window);
