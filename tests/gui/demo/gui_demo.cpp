@@ -1,7 +1,10 @@
 // A window with one widget of each kind of the toolkit, to try it by hand
 // (under Xvfb or on a desktop) and to take a screenshot of for the tests.
 //
-//   quelmor_gui_demo [--theme ID] [--screenshot FILE] [--idle-seconds N] [--bare]
+//   quelmor_gui_demo [--theme ID] [--screenshot FILE] [--idle-seconds N] [--bare] [--list]
+//
+// --list adds a list of 100,000 rows beside the widgets (sorting, searching,
+// selecting and scrolling by hand; see list_demo.h for its keys).
 //
 // --screenshot paints the window, writes it (frame included) as a binary PPM
 // and ends. --idle-seconds runs the message loop for N seconds and ends, so
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/gui/demo/list_demo.h"
 
 #include "gui/bitmap_strip.h"
 #include "gui/button.h"
@@ -51,6 +56,7 @@ struct Demo {
     Canvas* canvas = nullptr;
     ScrollBar* verticalBar = nullptr;
     ScrollBar* horizontalBar = nullptr;
+    Widget* list = nullptr;
     BitmapStrip transport;
     int clicks = 0;
 };
@@ -158,6 +164,7 @@ void layOut() {
     demo.canvas->setBounds(10, 118, 250, h - 118 - 34);
     demo.horizontalBar->setBounds(10, h - 26, 250, 16);
     demo.level->setBounds(272, 30, 16, h - 56);
+    if (demo.list) demo.list->setBounds(300, 30, w - 310, h - 40);
     demo.verticalBar->setBounds(w - 16 - 10, 30, 16, h - 56);
 }
 
@@ -362,10 +369,12 @@ int main(int argc, char** argv) {
     const char* screenshot = nullptr;
     int idleSeconds = 0;
     bool bare = false;
+    bool withList = false;
     std::uint32_t themeId = 1099;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--bare") == 0) bare = true;
+        if (std::strcmp(argv[i], "--list") == 0) withList = true;
         if (!hasValue) continue;
         if (std::strcmp(argv[i], "--screenshot") == 0)
             screenshot = argv[++i];
@@ -375,13 +384,15 @@ int main(int argc, char** argv) {
             themeId = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     }
     if (bare) return runBareWindow(idleSeconds);
-    initWindow(u"Quelmor toolkit demo", demo.window, CentreWindow, CentreWindow, DemoWidth, DemoHeight);
+    initWindow(u"Quelmor toolkit demo", demo.window, CentreWindow, CentreWindow, withList ? DemoWidth + 520 : DemoWidth,
+               withList ? DemoHeight + 160 : DemoHeight);
     createWindow(demoProcedure, demo.window, 0);
     if (!demo.window.hwnd) {
         std::fprintf(stderr, "quelmor_gui_demo: no display\n");
         return 1;
     }
     addWidgets();
+    if (withList) demo.list = makeListDemo(demo.window, themeId);
     applyTheme(themeId);
     setFocus(demo.editBox->index, demo.window, false);
     showWindow(0, demo.window);
@@ -395,11 +406,13 @@ int main(int argc, char** argv) {
         const bool written = writeScreenshot(screenshot);
         destroyWindow(demo.window);
         releaseStrip(demo.transport);
+        if (withList) releaseListDemo();
         return written ? 0 : 1;
     }
 
     runLoop(idleSeconds);
     destroyWindow(demo.window);
     releaseStrip(demo.transport);
+    if (withList) releaseListDemo();
     return 0;
 }
