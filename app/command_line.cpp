@@ -13,7 +13,7 @@
 
 namespace {
 
-// The path tests of the design: stat stands in for PathFileExistsW, a leading
+// The path tests: stat stands in for PathFileExistsW, a leading
 // '/' for an absolute path.
 bool pathExists(const std::u16string& path) {
     struct stat info {};

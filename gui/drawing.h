@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gui/font_spec.h"
+#include "gui/font_record.h"
 #include "gui/surface.h"
 
 // Selects the font (remembering what was selected) and moves the origin to

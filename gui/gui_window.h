@@ -27,7 +27,7 @@
 #pragma once
 
 #include "gui/caption_bar.h"
-#include "gui/font_spec.h"
+#include "gui/font_record.h"
 #include "gui/surface.h"
 #include "gui/widget.h"
 

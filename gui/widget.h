@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "gui/font_spec.h"
+#include "gui/font_record.h"
 #include "gui/surface.h"
 
 using WidgetCallback = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

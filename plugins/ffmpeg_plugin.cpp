@@ -13,7 +13,7 @@ namespace plugin {
 
 namespace {
 
-const Spec* activeSpec = nullptr;  // one plug-in per shared object
+const FormatTable* activeTable = nullptr;  // one plug-in per shared object
 
 bool ruleMatches(const Rule& rule, const char* container, const char* codec) {
     if (!codec || std::strcmp(rule.codec, codec) != 0) return false;
@@ -21,11 +21,11 @@ bool ruleMatches(const Rule& rule, const char* container, const char* codec) {
 }
 
 DWORD ruleType(const AVFormatContext* format, const AVCodecParameters* codec, const void* context) {
-    const auto* spec = static_cast<const Spec*>(context);
+    const auto* table = static_cast<const FormatTable*>(context);
     std::string container = audio::containerName(format);
     std::string name = audio::codecName(codec);
-    for (std::size_t i = 0; i < spec->ruleCount; ++i) {
-        if (ruleMatches(spec->rules[i], container.c_str(), name.c_str())) return spec->rules[i].ctype;
+    for (std::size_t i = 0; i < table->ruleCount; ++i) {
+        if (ruleMatches(table->rules[i], container.c_str(), name.c_str())) return table->rules[i].ctype;
     }
     return 0;
 }
@@ -60,18 +60,18 @@ constexpr QuelmorStreamOps streamOps{readStream, seekStream, streamTags, streamF
 
 void* openStream(const char* path, const QuelmorProbeHint* hint, QuelmorStreamInfo* info,
                  const QuelmorStreamOps** ops) {
-    if (!path || !info || !ops || !activeSpec) return nullptr;
+    if (!path || !info || !ops || !activeTable) return nullptr;
     if (hint && hint->codec) {
         // The host's demuxers already looked: refuse what is not ours without reopening.
         bool ours = false;
-        for (std::size_t i = 0; i < activeSpec->ruleCount && !ours; ++i) {
-            ours = ruleMatches(activeSpec->rules[i], hint->container, hint->codec);
+        for (std::size_t i = 0; i < activeTable->ruleCount && !ours; ++i) {
+            ours = ruleMatches(activeTable->rules[i], hint->container, hint->codec);
         }
         if (!ours) return nullptr;
     }
     audio::FfmpegOpenOptions options;
     options.typer = ruleType;
-    options.typerContext = activeSpec;
+    options.typerContext = activeTable;
     audio::OpenResult opened = audio::openFfmpegFile(path, options);
     if (!opened.decoder) return nullptr;
     const audio::StreamFormat& format = opened.decoder->format();
@@ -86,14 +86,14 @@ void* openStream(const char* path, const QuelmorProbeHint* hint, QuelmorStreamIn
 
 }  // namespace
 
-const QuelmorPlugin* describe(const Spec& spec, std::uint32_t hostVersion) {
+const QuelmorPlugin* describe(const FormatTable& table, std::uint32_t hostVersion) {
     static QuelmorPlugin description{};
     if (hostVersion != QUELMOR_PLUGIN_API_VERSION) return nullptr;
-    activeSpec = &spec;
+    activeTable = &table;
     description.api_version = QUELMOR_PLUGIN_API_VERSION;
-    description.version = spec.version;
-    description.format_count = spec.formatCount;
-    description.formats = spec.formats;
+    description.version = table.version;
+    description.format_count = table.formatCount;
+    description.formats = table.formats;
     description.open = openStream;
     return &description;
 }

@@ -19,7 +19,7 @@ struct Rule {
     std::uint32_t ctype;
 };
 
-struct Spec {
+struct FormatTable {
     const QuelmorPluginFormat* formats;
     std::uint32_t formatCount;
     const Rule* rules;
@@ -27,15 +27,15 @@ struct Spec {
     std::uint32_t version;
 };
 
-// The plug-in description for `spec` (which must outlive the plug-in), or
+// The plug-in description for `table` (which must outlive the plug-in), or
 // null when the host speaks another interface version.
-const QuelmorPlugin* describe(const Spec& spec, std::uint32_t hostVersion);
+const QuelmorPlugin* describe(const FormatTable& table, std::uint32_t hostVersion);
 
 }  // namespace plugin
 
 #define QUELMOR_FFMPEG_PLUGIN(formats, rules)                                                                    \
     extern "C" __attribute__((visibility("default"))) const QuelmorPlugin* quelmor_plugin_entry(uint32_t host) { \
-        static const plugin::Spec spec{formats, sizeof(formats) / sizeof(formats[0]), rules,                    \
+        static const plugin::FormatTable table{formats, sizeof(formats) / sizeof(formats[0]), rules,                    \
                                        sizeof(rules) / sizeof(rules[0]), 0x0100};                                \
-        return plugin::describe(spec, host);                                                                     \
+        return plugin::describe(table, host);                                                                     \
     }

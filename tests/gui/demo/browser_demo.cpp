@@ -20,6 +20,7 @@
 #include "gui/edit_box.h"
 #include "gui/file_browser.h"
 #include "gui/gui_window.h"
+#include "tests/gui/demo/demo_window.h"
 #include "gui/list_grid.h"
 #include "gui/themes.h"
 #include "platform/bitmaps.h"
@@ -99,25 +100,7 @@ LRESULT onCaption(HWND, UINT message, WPARAM, LPARAM) {
 }
 
 LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    handleMessage(demo.window, &message, wParam, lParam);
-    LRESULT result = 0;
-    switch (message) {
-        case WM_USER:
-            if (wParam == LayoutRequestWParam && lParam == LayoutRequestLParam && demo.list) layOut();
-            break;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            break;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            break;
-        case WM_PAINT:
-            break;
-        default:
-            result = DefWindowProcW(hwnd, message, wParam, lParam);
-            break;
-    }
-    return finishMessage(demo.window, hwnd, message, wParam, lParam, result);
+    return demoWindowMessage(demo.window, hwnd, message, wParam, lParam, layOut, demo.list != nullptr);
 }
 
 // The audio engine fills the audio categories in the player; the demo names
@@ -131,17 +114,6 @@ void fillAudioCategories() {
         addExtension(table.at(CategoryModules), extension);
 }
 
-void pumpFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    MSG message;
-    while (std::chrono::steady_clock::now() < end) {
-        while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        waitMessageFor(5);
-    }
-}
 
 // The window's back buffer (its client area) as a binary PPM.
 bool writeBackBuffer(const char* path) {

@@ -27,6 +27,7 @@
 #include "gui/drawing.h"
 #include "gui/edit_box.h"
 #include "gui/gui_window.h"
+#include "tests/gui/demo/demo_window.h"
 #include "gui/scroll_bar.h"
 #include "gui/slider.h"
 #include "gui/theme_palettes.h"
@@ -265,38 +266,9 @@ void addWidgets() {
 }
 
 LRESULT demoProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    handleMessage(demo.window, &message, wParam, lParam);
-    LRESULT result = 0;
-    switch (message) {
-        case WM_USER:
-            if (wParam == LayoutRequestWParam && lParam == LayoutRequestLParam && demo.caption) layOut();
-            break;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            break;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            break;
-        case WM_PAINT:
-            break;
-        default:
-            result = DefWindowProcW(hwnd, message, wParam, lParam);
-            break;
-    }
-    return finishMessage(demo.window, hwnd, message, wParam, lParam, result);
+    return demoWindowMessage(demo.window, hwnd, message, wParam, lParam, layOut, demo.caption != nullptr);
 }
 
-void pumpFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    MSG message;
-    while (std::chrono::steady_clock::now() < end) {
-        while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        waitMessageFor(5);
-    }
-}
 
 // Reads the whole window back from the screen and writes it as a binary PPM.
 bool writeScreenshot(const char* path) {

@@ -1,4 +1,4 @@
-#include "gui/font_spec.h"
+#include "gui/font_record.h"
 
 #include "gui/surface.h"
 #include "platform/device_context.h"
