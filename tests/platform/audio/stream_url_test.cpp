@@ -102,7 +102,7 @@ TEST_F(StreamUrlTest, RadioStreamDeliversHeadersMetadataAndPlays) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
     for (int i = 0; i < 800 && metaSyncs == 0; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(metaSyncs, 1);
+    EXPECT_GE(metaSyncs, 1);  // the server may repeat the new title in later blocks
     EXPECT_STREQ(BASS_ChannelGetTags(stream, BASS_TAG_META), "StreamTitle='Second';");
     EXPECT_GT(download.blocks, 0);
     BASS_StreamFree(stream);
