@@ -4,7 +4,7 @@
 // Without a registered implementation nothing is refreshed.
 #pragma once
 
-#include "media/track_info.h"
+#include "audio/track_info.h"
 #include "platform/win_types.h"
 
 class EngineEvents : public TrackInfoView {

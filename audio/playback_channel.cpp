@@ -13,7 +13,7 @@
 #include "core/app_state.h"
 #include "core/file_categories.h"
 #include "core/text_case.h"
-#include "media/tag_readers.h"
+#include "audio/tag_readers.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
 

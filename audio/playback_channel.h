@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "audio/audio_engine.h"
-#include "media/track_info.h"
+#include "audio/track_info.h"
 
 // Channel creation shared by playback, the probes and the waveform scan.
 // An address starting with "http" is handed to the stream connector for

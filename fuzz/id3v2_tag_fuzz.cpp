@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/tag_readers.h"
+#include "audio/tag_readers.h"
 #include "platform/code_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "media/tag_readers.h"
+#include "audio/tag_readers.h"
 #include "platform/code_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "media/genres.h"
+#include "audio/genres.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "media/tag_readers.h"
+#include "audio/tag_readers.h"
 #include "platform/code_page.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media/tag_readers.h"
-#include "media/track_info.h"
+#include "audio/tag_readers.h"
+#include "audio/track_info.h"
 #include "platform/audio/bass.h"
 #include "platform/code_page.h"
 

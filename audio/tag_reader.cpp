@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/app_state.h"
-#include "media/tag_readers.h"
+#include "audio/tag_readers.h"
 #include "platform/audio/bass.h"
 
 void readTagBlock(const char* block, DWORD kind, TrackInfo& record) {

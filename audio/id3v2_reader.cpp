@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/tag_readers.h"
+#include "audio/tag_readers.h"
 #include "platform/code_page.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "media/track_info.h"
+#include "audio/track_info.h"
 #include "platform/win_types.h"
 
 // The 128-byte ID3v1 block ("TAG", title, artist, album, year, comment,

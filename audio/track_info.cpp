@@ -1,11 +1,11 @@
-#include "media/track_info.h"
+#include "audio/track_info.h"
 
 #include <atomic>
 #include <cstring>
 #include <strings.h>
 
 #include "core/heap.h"
-#include "media/genres.h"
+#include "audio/genres.h"
 #include "platform/code_page.h"
 
 namespace {
