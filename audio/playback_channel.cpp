@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/cue_track.h"
 #include "audio/engine_events.h"
 #include "core/app_state.h"
 #include "core/file_categories.h"
@@ -162,13 +163,22 @@ bool openTrack(const char16_t* path, bool refreshUi, bool noScan) {
 
 bool playNowPlaying(bool refreshUi) {
     EngineEvents& events = engineEvents();
-    // A cue track's virtual path is opened as a plain path until cue sheets
-    // resolve it into its audio file.
     std::u16string path = nowPlayingPath();
     bool opened = false;
     bool tried = false;
     FileCategory* playLists = category(CategoryPlayListFiles);
-    if (fileExists(path.c_str()) && hasExtension(playLists, extensionOf(path.c_str()))) {
+    if (isVirtualTrackPath(path.c_str())) {
+        // A missing audio file leaves the track unplayed without a message;
+        // play order moves on.
+        tried = true;
+        CueTrackOpener openCueTrack = cueTrackOpener();
+        opened = openCueTrack && openCueTrack(path.c_str());
+        if (opened && refreshUi) {
+            events.refreshNowPlaying();
+            events.selectCurrentFile(path.c_str());
+            events.repaintPlayList();
+        }
+    } else if (fileExists(path.c_str()) && hasExtension(playLists, extensionOf(path.c_str()))) {
         tried = true;
         TextBuffer lines;
         lines.assign(std::u16string_view(listFileText(path.c_str())));
