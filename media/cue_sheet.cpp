@@ -16,6 +16,7 @@
 #include "core/file_categories.h"
 #include "core/heap.h"
 #include "core/text_buffer.h"
+#include "media/play_list.h"
 #include "platform/code_page.h"
 
 namespace {
@@ -351,7 +352,12 @@ bool openCueTrack(std::u16string_view virtualName, TrackInfo& record) {
         if (!audio.empty() && findAudioFile(audio)) {
             bool wasRestarting = engine.restartInProgress;
             bool wasQuiet = engine.quietOpen.exchange(true);
+            // The open counts as one from the play list, whatever started it.
+            PlayOrderState& order = playOrderState();
+            bool wasFromPlayList = order.fromPlayList;
+            order.fromPlayList = true;
             playing = openTrack(audio.c_str(), false, true);
+            order.fromPlayList = wasFromPlayList;
             engine.quietOpen = wasQuiet;
             if (playing) {
                 appState().pathReal.assign(std::u16string_view(audio));
