@@ -46,6 +46,8 @@ public:
     virtual std::int32_t seekBarPosition() { return 0; }
     virtual std::int32_t seekBarLength() { return 1; }
     virtual void setSeekBar(std::int32_t /*position*/, std::int32_t /*length*/) {}
+    // Stores a new position; true when the bar's pixel position changed.
+    virtual bool moveSeekBar(std::int32_t /*position*/) { return false; }
     virtual void repaintSeekBar() {}
     virtual void repaintVisualiser() {}
     // Posts the hotkey message of the Next action to the main window.

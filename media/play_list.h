@@ -94,6 +94,19 @@ void markStop(bool repaint);
 bool appendRow(const char16_t* folder, const char16_t* name, const char16_t* extension,
                std::int32_t duration, bool nowPlayingTest);
 
+// The file type (lossless, lossy or module category) that styles a row with
+// this extension; a name without an extension counts as lossy.
+struct FileCategory;
+FileCategory* rowFileType(const char16_t* extension);
+
+// The rows without a play-order number, for picking in shuffle order: their
+// count, and the r-th of them (-1 when r is out of range). Kept up to date by
+// the operations here; anything else that renumbers or replaces rows calls
+// playOrderChanged. A pick costs O(1) after one O(rows) rebuild per change.
+std::uint32_t unplayedRowCount();
+int unplayedRow(std::uint32_t r);
+void playOrderChanged();
+
 // Tells the time display and the status line that the totals changed.
 void totalsChanged();
 
