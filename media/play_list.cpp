@@ -216,8 +216,9 @@ void splitRowPath(const std::u16string& path, std::u16string& folder, std::u16st
     const std::size_t slash = path.rfind(u'/');
     const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
     std::size_t dot = path.rfind(u'.');
-    // A dot inside the folder part is not an extension.
-    if (dot != std::u16string::npos && dot < nameStart) dot = std::u16string::npos;
+    // A dot inside the folder part is not an extension; a name ending in a
+    // dot keeps it, as a row without an extension is rebuilt without one.
+    if (dot != std::u16string::npos && (dot < nameStart || dot + 1 == path.size())) dot = std::u16string::npos;
     extension = dot == std::u16string::npos ? std::u16string() : path.substr(dot + 1);
     const std::size_t nameEnd = dot == std::u16string::npos ? path.size() : dot;
     name = path.substr(nameStart, nameEnd - nameStart);

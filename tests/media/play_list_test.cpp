@@ -203,6 +203,8 @@ TEST(PlayListText, DurationsAndPaths) {
     const Split splits[] = {
         {u"/a/b.c/song.flac", u"/a/b.c/", u"song", u"flac"},
         {u"/a/b.c/README", u"/a/b.c/", u"README", u""},  // no extension: no dot rebuilt
+        {u"/a/track.", u"/a/", u"track.", u""},          // a trailing dot stays with the name
+        {u"/a/.hidden", u"/a/", u"", u"hidden"},
         {u"/a/x.cue/01 A∕B.wav", u"/a/x.cue/", u"01 A∕B", u"wav"},
         {u"/Музыка/песня.mp3", u"/Музыка/", u"песня", u"mp3"},
         {u"song.mp3", u"/", u"song", u"mp3"},
