@@ -29,6 +29,13 @@ struct UnplayedPool {
 };
 UnplayedPool pool;
 
+// The row that wears the now-playing style, so that playing the next row does
+// not look through every row: StyleUnknown after the rows changed (then one
+// pass finds every such row), StyleNone when no row wears it.
+constexpr int StyleUnknown = -2;
+constexpr int StyleNone = -1;
+std::atomic<int> styledRow{StyleUnknown};
+
 constexpr int IconColumnWidth = 21;
 constexpr int DurationColumnWidth = 40;
 
@@ -142,6 +149,7 @@ int unplayedRow(std::uint32_t r) {
 
 void playOrderChanged() {
     pool.stale = true;
+    styledRow = StyleUnknown;
 }
 
 PlayOrderState& playOrderState() {
@@ -261,13 +269,20 @@ bool playRow(int index, bool keepOrder, bool startAtCurrentPosition) {
 
     const COLORREF nowPlayingColour = categoryColour(CategoryNowPlaying);
     const COLORREF playedColour = categoryColour(CategoryPlayList15);
-    for (int r = 0; r < grid->rowCount; ++r) {
-        if (grid->rows[r].colour != nowPlayingColour) continue;
+    auto markPlayed = [&](int r) {
+        if (grid->rows[r].colour != nowPlayingColour) return;
         grid->rows[r].colour = playedColour;
         cellValue(*grid, PlayListIcon, r) = -typeIcon(*grid, r);
+    };
+    const int styled = styledRow.load();
+    if (styled == StyleUnknown) {
+        for (int r = 0; r < grid->rowCount; ++r) markPlayed(r);
+    } else if (styled >= 0 && styled < grid->rowCount) {
+        markPlayed(styled);
     }
     if (grid->focusRow != index) grid->setFocusRow(index);
     grid->rows[index].colour = nowPlayingColour;
+    styledRow = index;
     cellValue(*grid, PlayListIcon, index) = categoryIcon(CategoryNowPlaying);
     const std::u16string path = rowPath(index);
     appState().lastPlayedFile.assign(std::u16string_view(path));
@@ -349,6 +364,7 @@ bool resetOrder(bool repaint) {
     state.playedCount = 0;
     state.playedDuration = 0;
     playOrderChanged();
+    styledRow = StyleNone;
     totalsChanged();
     if (repaint) mediaHost().repaintPlayList();
     return true;
@@ -358,12 +374,19 @@ void markStop(bool repaint) {
     ListGrid* grid = playListGrid();
     if (grid) {
         const COLORREF nowPlayingColour = categoryColour(CategoryNowPlaying);
-        for (int r = 0; r < grid->rowCount; ++r) {
-            if (grid->rows[r].colour != nowPlayingColour) continue;
-            grid->rows[r].colour = categoryColour(CategoryPlayList15);
-            cellValue(*grid, PlayListIcon, r) = -typeIcon(*grid, r);
-            break;
+        const int styled = styledRow.load();
+        int first = styled >= 0 && styled < grid->rowCount ? styled : StyleNone;
+        if (styled == StyleUnknown) {
+            for (int r = 0; r < grid->rowCount && first == StyleNone; ++r) {
+                if (grid->rows[r].colour == nowPlayingColour) first = r;
+            }
         }
+        if (first >= 0 && grid->rows[first].colour == nowPlayingColour) {
+            grid->rows[first].colour = categoryColour(CategoryPlayList15);
+            cellValue(*grid, PlayListIcon, first) = -typeIcon(*grid, first);
+        }
+        // Another row may still wear the style when the rows were changed.
+        styledRow = styled == StyleUnknown ? StyleUnknown : StyleNone;
     }
     if (repaint) mediaHost().repaintPlayList();
     setNowPlayingPath(nullptr);
