@@ -1,0 +1,457 @@
+#include "media/folder_scan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "audio/fast_probe.h"
+#include "core/app_state.h"
+#include "core/file_categories.h"
+#include "core/text_case.h"
+#include "core/text_utils.h"
+#include "gui/file_browser.h"
+#include "gui/list_grid.h"
+#include "media/media_host.h"
+#include "media/play_list.h"
+#include "platform/code_page.h"
+#include "platform/directory_listing.h"
+
+namespace {
+
+constexpr int FilesPerRefresh = 51;
+constexpr COLORREF BusyColourOldThemes = 930069;
+constexpr COLORREF BusyColour = 12575695;
+constexpr std::uint32_t FirstNewTheme = 1102;
+// Folders with at least this many files are probed by several threads.
+constexpr std::size_t ParallelFromFiles = 32;
+constexpr const char16_t* FolderTypeText = u"<Папка>";
+
+ScanEvents silentEvents;
+ScanEvents* currentEvents = &silentEvents;
+CueHooks cueHooks;
+
+// The added-paths set of the running add (one run at a time).
+struct AddedPaths {
+    std::u16string folder;
+    std::vector<std::u16string> paths;
+};
+AddedPaths* addedPaths = nullptr;
+
+int filesSinceRefresh = 0;
+
+std::mutex workerLock;
+// Never destroyed: closing the player does not wait for a running scan.
+std::thread* worker = nullptr;
+
+enum class PathKind { Missing, File, Folder };
+
+PathKind pathKind(const std::u16string& path) {
+    struct stat info {};
+    if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) return PathKind::Missing;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+std::u16string joinName(const std::u16string& folder, const std::u16string& name,
+                        const std::u16string& extension) {
+    std::u16string path = folder;
+    if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+    path += name;
+    if (!extension.empty()) path += u"." + extension;
+    return path;
+}
+
+std::u16string folderOf(const std::u16string& path) {
+    auto slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
+bool equalIgnoringCase(const std::u16string& a, const std::u16string& b) {
+    return compareIgnoringCase(a.c_str(), b.c_str()) == 0;
+}
+
+bool isMediaExtension(const std::u16string& extension) {
+    for (std::int32_t index : {CategoryLossless, CategoryLossy, CategoryModules}) {
+        if (hasExtension(fileCategories().at(index), extension.c_str())) return true;
+    }
+    return false;
+}
+
+bool isCueExtension(const std::u16string& extension) {
+    return compareIgnoringCase(extension.c_str(), u"cue") == 0;
+}
+
+void splitName(const std::u16string& fileName, std::u16string& name, std::u16string& extension) {
+    auto dot = fileName.rfind(u'.');
+    name = dot == std::u16string::npos ? fileName : fileName.substr(0, dot);
+    extension = dot == std::u16string::npos ? std::u16string() : fileName.substr(dot + 1);
+}
+
+void appendProbed(const std::u16string& folder, const std::u16string& name, const std::u16string& extension,
+                  std::int32_t duration) {
+    std::u16string full = joinName(folder, name, extension);
+    if (duration < 0) duration = 0;
+    if (!mayAdd(full)) return;
+    appendRow(folder.c_str(), name.c_str(), extension.c_str(), duration, true);
+    mediaHost().postRedrawStatus();
+}
+
+// Add path with the file's tags already read (probed), or read here.
+void addPathWith(const std::u16string& folder, const std::u16string& name, const std::u16string& extension,
+                 TrackInfo* probed, bool probeOk) {
+    std::u16string full = joinName(folder, name, extension);
+    std::int32_t duration = 0;
+    if (!probed && pathKind(full) == PathKind::Missing) {
+        std::u16string parent = full.substr(0, full.rfind(u'/'));
+        if (!parent.empty() && pathKind(parent) == PathKind::File) {
+            // A cue track's virtual path: the parent is the sheet or the file that embeds it.
+            if (cueHooks.virtualTrackDuration) {
+                cueHooks.virtualTrackDuration(parent, full.substr(parent.size() + 1), duration);
+            }
+            appendProbed(folder, name, extension, duration);
+            return;
+        }
+    }
+    if (isCueExtension(extension)) {
+        if (cueHooks.addSheetFile) cueHooks.addSheetFile(full);
+        return;
+    }
+    TrackInfo own;
+    TrackInfo& record = probed ? *probed : own;
+    bool opened = probed ? probeOk : fastProbe(full.c_str(), record);
+    if (opened) {
+        if (record.sheetText && cueHooks.addEmbeddedSheet && cueHooks.addEmbeddedSheet(full, record)) return;
+        duration = record.length;
+    }
+    appendProbed(folder, name, extension, duration);
+}
+
+struct Probe {
+    TrackInfo record;
+    bool opened = false;
+};
+
+// Reads the files' tags and lengths, on several threads for a big folder.
+void probeAll(const std::u16string& folder, const std::vector<std::u16string>& files,
+              std::unique_ptr<Probe[]>& probes) {
+    probes = std::make_unique<Probe[]>(files.size());
+    auto work = [&](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < files.size() && listBusy().load(); i += step) {
+            std::u16string full = folder + files[i];
+            probes[i].opened = fastProbe(full.c_str(), probes[i].record);
+        }
+    };
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    if (files.size() < ParallelFromFiles || threads == 1) {
+        work(0, 1);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t, threads);
+    work(0, threads);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+void checkEscape() {
+    if (currentEvents->escapeHeld()) listBusy() = false;
+}
+
+// The rows after the focused row, kept aside while an add runs.
+struct SavedRow {
+    std::int32_t icon;
+    std::u16string folder;
+    std::u16string name;
+    std::u16string extension;
+    std::int32_t order;
+    COLORREF colour;
+    std::int32_t duration;
+};
+
+std::int32_t value(const ListGrid& grid, int column, int row) {
+    const ListCell* cell = grid.cell(column, row);
+    return cell ? cell->value : 0;
+}
+
+std::u16string text(const ListGrid& grid, int column, int row) {
+    const char16_t* t = grid.cellText(column, row);
+    return t ? std::u16string(t) : std::u16string();
+}
+
+// Deletes the rows from `first` on, leaving the totals alone.
+void cutRowsFrom(ListGrid& grid, int first) {
+    if (first >= grid.rowCount) return;
+    for (int r = 0; r < grid.rowCount; ++r) grid.rows[r].selected = r >= first ? 1 : 0;
+    int focus = grid.focusRow;
+    grid.deleteSelectedRows(true, false);
+    grid.focusRow = std::min(focus, std::max(0, grid.rowCount - 1));
+}
+
+std::vector<SavedRow> saveTail(ListGrid& grid, int focus) {
+    std::vector<SavedRow> tail;
+    for (int r = focus + 1; r < grid.rowCount; ++r) {
+        tail.push_back({value(grid, PlayListIcon, r), text(grid, PlayListFolder, r),
+                        text(grid, PlayListName, r), text(grid, PlayListExtension, r),
+                        value(grid, PlayListOrder, r), grid.rows[r].colour,
+                        value(grid, PlayListDuration, r)});
+    }
+    cutRowsFrom(grid, focus + 1);
+    return tail;
+}
+
+void restoreTail(ListGrid& grid, const std::vector<SavedRow>& tail) {
+    for (const SavedRow& row : tail) {
+        if (!grid.addRow()) break;
+        grid.setCellValue(PlayListIcon, row.icon);
+        grid.setCellText(PlayListFolder, -1, row.folder.c_str(), -1);
+        grid.setCellText(PlayListName, -1, row.name.c_str(), -1);
+        grid.setCellText(PlayListExtension, -1, row.extension.c_str(), -1);
+        grid.setCellValue(PlayListOrder, row.order);
+        grid.setCellValue(PlayListDuration, row.duration);
+        grid.setRowColour(-1, row.colour);
+    }
+}
+
+struct SelectedEntry {
+    bool folder;
+    std::u16string folderPath;  // the entry's folder, ending in '/'
+    std::u16string fileName;    // name with extension
+};
+
+// The entries an add takes, by the selection rules of the file browser.
+std::vector<SelectedEntry> selectedEntries(const AddSource& source) {
+    ListGrid& grid = *source.grid;
+    std::vector<SelectedEntry> entries;
+    if (grid.rowCount == 0) return entries;
+    bool hasUp = source.fileBrowser && grid.rowCount > 0 && text(grid, FileNameColumn, 0) == u"..";
+    auto selected = [&](int r) { return grid.rows[r].selected != 0; };
+    int count = 0;
+    for (int r = 0; r < grid.rowCount; ++r) count += selected(r) ? 1 : 0;
+    std::vector<bool> take(static_cast<std::size_t>(grid.rowCount), false);
+    if (count == 0) {
+        take[static_cast<std::size_t>(std::clamp(grid.focusRow, 0, grid.rowCount - 1))] = true;
+    } else {
+        for (int r = 0; r < grid.rowCount; ++r) take[static_cast<std::size_t>(r)] = selected(r);
+    }
+    if (hasUp) {
+        bool onlyUp = take[0] && std::count(take.begin(), take.end(), true) == 1;
+        if (onlyUp && grid.focusRow == 0) {
+            std::fill(take.begin(), take.end(), true);  // the whole folder
+        }
+        take[0] = false;
+    }
+    for (int r = 0; r < grid.rowCount; ++r) {
+        if (!take[static_cast<std::size_t>(r)]) continue;
+        if (source.fileBrowser) {
+            bool isFolder = text(grid, FileTypeColumn, r) == FolderTypeText;
+            entries.push_back({isFolder, source.folder, text(grid, FileNameColumn, r)});
+        } else {
+            std::u16string name = text(grid, PlayListName, r);
+            std::u16string extension = text(grid, PlayListExtension, r);
+            entries.push_back(
+                {false, text(grid, PlayListFolder, r), extension.empty() ? name : name + u"." + extension});
+        }
+    }
+    return entries;
+}
+
+void addEntry(const SelectedEntry& entry, ListGrid& playList) {
+    if (entry.folder) {
+        std::u16string folder = entry.folderPath + entry.fileName + u"/";
+        COLORREF top = playList.bodyTop;
+        COLORREF bottom = playList.bodyBottom;
+        COLORREF busy = appState().Theme < FirstNewTheme ? BusyColourOldThemes : BusyColour;
+        playList.bodyTop = busy;
+        playList.bodyBottom = busy;
+        filesSinceRefresh = 0;
+        scanFolder(folder, 0);
+        playList.bodyTop = top;
+        playList.bodyBottom = bottom;
+        return;
+    }
+    std::u16string fileName = entry.fileName;
+    // A cue sheet merged with its audio file in the browser: "Album.flac | cue".
+    constexpr std::u16string_view MergedSuffix = u"| cue";
+    if (fileName.size() > MergedSuffix.size() && fileName.ends_with(MergedSuffix)) {
+        fileName = fileName.substr(0, fileName.rfind(u'.') + 1) + u"cue";
+    }
+    std::u16string name;
+    std::u16string extension;
+    splitName(fileName, name, extension);
+    if (isMediaExtension(extension) || isCueExtension(extension)) addPath(entry.folderPath, name, extension);
+}
+
+}  // namespace
+
+void setScanEvents(ScanEvents* events) {
+    currentEvents = events ? events : &silentEvents;
+}
+
+ScanEvents& scanEvents() {
+    return *currentEvents;
+}
+
+void setCueHooks(const CueHooks& hooks) {
+    cueHooks = hooks;
+}
+
+void addPath(const std::u16string& folder, const std::u16string& name, const std::u16string& extension) {
+    addPathWith(folder, name, extension, nullptr, false);
+}
+
+void rememberAdded(const std::u16string& path) {
+    if (!addedPaths) return;
+    addedPaths->folder = folderOf(path);
+    addedPaths->paths.push_back(path);
+    ListGrid* grid = mediaHost().playList();
+    if (!grid) return;
+    // An audio file added just before its sheet gives way to the sheet's tracks.
+    for (int r = grid->rowCount - 1; r >= 0; --r) {
+        std::u16string folder = text(*grid, PlayListFolder, r);
+        if (!equalIgnoringCase(folder, addedPaths->folder)) break;
+        if (equalIgnoringCase(rowPath(r), path)) {
+            playOrderState().totalDuration -= std::min<std::uint64_t>(
+                playOrderState().totalDuration,
+                static_cast<std::uint64_t>(std::max(0, value(*grid, PlayListDuration, r))));
+            int focus = grid->focusRow;
+            for (int i = 0; i < grid->rowCount; ++i) grid->rows[i].selected = i == r ? 1 : 0;
+            grid->deleteSelectedRows(true, false);
+            grid->focusRow = std::min(focus, std::max(0, grid->rowCount - 1));
+            playOrderChanged();
+        }
+    }
+}
+
+bool mayAdd(const std::u16string& path) {
+    if (!addedPaths || addedPaths->paths.empty()) return true;
+    const std::u16string& folder = addedPaths->folder;
+    auto shorter = static_cast<std::int32_t>(std::min(folder.size(), path.size()));
+    if (comparePrefix(path.c_str(), folder.c_str(), shorter) != 0 || path.size() < folder.size() ||
+        path.find(u'/', folder.size()) != std::u16string::npos) {
+        addedPaths->paths.clear();
+        addedPaths->folder.clear();
+        return true;
+    }
+    for (const std::u16string& added : addedPaths->paths) {
+        if (equalIgnoringCase(added, path)) return false;
+    }
+    return true;
+}
+
+void scanFolder(const std::u16string& folder, int depth) {
+    checkEscape();
+    if (!listBusy().load()) return;
+    DirectoryListing listing;
+    FolderEntry entry;
+    if (!listing.open(folder)) return;  // a folder that cannot be listed is skipped
+    // Pass 1: subfolders at once, in the order the system lists them. A
+    // symbolic link to a folder is followed, but never back into a folder
+    // the walk is already inside.
+    while (listBusy().load() && listing.next(entry)) {
+        if (!entry.directory || entry.name == u"." || entry.name == u"..") continue;
+        std::u16string sub = folder + entry.name + u"/";
+        struct stat there {};
+        std::string subBytes = utf16ToUtf8(folder + entry.name);  // no '/': lstat must not follow the link
+        if (::lstat(subBytes.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
+            char* real = ::realpath(subBytes.c_str(), nullptr);
+            char* mine = ::realpath(utf16ToUtf8(folder).c_str(), nullptr);
+            bool loops = real && mine && (std::string(mine) + "/").starts_with(std::string(real) + "/");
+            std::free(real);
+            std::free(mine);
+            if (loops) continue;
+        }
+        scanFolder(sub, depth + 1);
+    }
+    listing.close();
+    if (!listBusy().load() || !listing.open(folder)) return;
+    // Pass 2: the media files and cue sheets of this folder, probed together.
+    std::vector<std::u16string> files;
+    while (listBusy().load() && listing.next(entry)) {
+        if (entry.directory) continue;
+        std::u16string name;
+        std::u16string extension;
+        if (entry.name.find(u'.') == std::u16string::npos) continue;
+        splitName(entry.name, name, extension);
+        if (isMediaExtension(extension) || isCueExtension(extension)) files.push_back(entry.name);
+    }
+    std::unique_ptr<Probe[]> probes;
+    std::vector<std::u16string> audio;
+    for (const std::u16string& file : files) {
+        std::u16string name;
+        std::u16string extension;
+        splitName(file, name, extension);
+        if (!isCueExtension(extension)) audio.push_back(file);
+    }
+    probeAll(folder, audio, probes);
+    std::size_t next = 0;
+    for (const std::u16string& file : files) {
+        checkEscape();
+        if (!listBusy().load()) break;
+        std::u16string name;
+        std::u16string extension;
+        splitName(file, name, extension);
+        if (isCueExtension(extension)) {
+            addPathWith(folder, name, extension, nullptr, false);
+        } else {
+            Probe& probe = probes[next++];
+            addPathWith(folder, name, extension, &probe.record, probe.opened);
+        }
+        if (++filesSinceRefresh >= FilesPerRefresh) {
+            filesSinceRefresh = 0;
+            currentEvents->scanProgress();
+            mediaHost().postRedrawPlayList();
+        }
+    }
+}
+
+int addSelection(const AddSource& source) {
+    ListGrid* playList = mediaHost().playList();
+    if (!source.grid || !playList) {
+        listBusy() = false;
+        return 0;
+    }
+    AddedPaths set;
+    addedPaths = &set;
+    listBusy() = true;
+    std::vector<SelectedEntry> entries = selectedEntries(source);
+
+    int focus = playList->rowCount == 0 ? -1 : std::clamp(playList->focusRow, 0, playList->rowCount - 1);
+    std::vector<SavedRow> tail = saveTail(*playList, focus);
+    const int before = playList->rowCount;
+    PlayOrderState& state = playOrderState();
+    const std::int32_t playingBefore = state.nowPlaying;
+    const bool playingInTail =
+        playingBefore > focus && playingBefore - focus - 1 < static_cast<int>(tail.size());
+    for (const SelectedEntry& entry : entries) {
+        if (!listBusy().load()) break;
+        addEntry(entry, *playList);
+    }
+    const int added = playList->rowCount - before;
+    // The now-playing row moves with the tail, unless an added row took over.
+    if (playingInTail && state.nowPlaying == playingBefore) state.nowPlaying += added;
+    restoreTail(*playList, tail);
+    playOrderChanged();
+    for (int r = 0; r < source.grid->rowCount; ++r) source.grid->rows[r].selected = 0;
+    for (int r = 0; r < playList->rowCount; ++r) playList->rows[r].selected = 0;
+    addedPaths = nullptr;
+    currentEvents->scanFinished(added > 0 ? before + added - 1 : -1);
+    mediaHost().postRedrawPlayList();
+    mediaHost().postRedrawStatus();
+    listBusy() = false;
+    return added;
+}
+
+bool startAddSelection(const AddSource& source) {
+    std::lock_guard lock(workerLock);
+    if (listBusy().exchange(true)) return false;       // a run is going on
+    if (worker && worker->joinable()) worker->join();  // the previous run has ended; reap it
+    if (!worker) worker = new std::thread;
+    *worker = std::thread([source] { addSelection(source); });
+    return true;
+}
+
+void waitForAddSelection() {
+    std::lock_guard lock(workerLock);
+    if (worker && worker->joinable()) worker->join();
+}

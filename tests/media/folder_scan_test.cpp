@@ -1,0 +1,196 @@
+// Adding files and scanning folders into a real PlayList grid: the order of
+// a scan, the rows after the focus kept aside and put back, a cue sheet and
+// its audio file added once, Escape, the worker thread, and folders that
+// loop or hold broken files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/file_categories.h"
+#include "gui/file_browser.h"
+#include "gui/list_grid.h"
+#include "media/folder_scan.h"
+#include "media/media_host.h"
+#include "media/play_list.h"
+#include "platform/code_page.h"
+#include "tests/support/audio_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Host : MediaHost {
+    ListGrid* grid = nullptr;
+    ListGrid* playList() override { return grid; }
+};
+
+struct Events : ScanEvents {
+    int escapeAfter = -1;  // checks before Escape reads as held
+    int finishedRow = -2;
+    bool escapeHeld() override { return escapeAfter >= 0 && escapeAfter-- == 0; }
+    void scanFinished(int lastAddedRow) override { finishedRow = lastAddedRow; }
+};
+
+LRESULT noCallback(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+// A cue sheet "X.cue" stands for one track of the audio file "X.wav" beside it.
+bool listSheet(const std::u16string& sheetPath) {
+    std::u16string audio = sheetPath.substr(0, sheetPath.size() - 3) + u"wav";
+    rememberAdded(audio);
+    return appendRow((sheetPath + u"/").c_str(), u"01 Track", u"wav", 1000, true);
+}
+
+class FolderScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetAppState(appState());
+        buildFileCategories(fileCategories());
+        addExtension(fileCategories().at(CategoryLossless), u"wav");
+        fileCategories().at(CategoryLossless)->enabled = true;
+        playList_ = std::make_unique<ListGrid>(0, 0, 300, 200, noCallback);
+        ASSERT_TRUE(setUpPlayListColumns(*playList_));
+        host_.grid = playList_.get();
+        setMediaHost(&host_);
+        setScanEvents(&events_);
+        playOrderState() = PlayOrderState{};
+        CueHooks hooks;
+        hooks.addSheetFile = listSheet;
+        setCueHooks(hooks);
+        root_ = dir_.path() / "root";
+        fs::create_directories(root_ / "B");
+    }
+    void TearDown() override {
+        setMediaHost(nullptr);
+        setScanEvents(nullptr);
+        setCueHooks({});
+        listBusy() = false;
+    }
+    void wav(const fs::path& path, const std::string& seconds) {
+        test::makeAudio(dir_, "make.wav", "sine=frequency=440:duration=" + seconds, "-ac 1 -ar 8000");
+        fs::rename(dir_ / "make.wav", path);
+    }
+    // Old rows r0, r1, r2 with row 2 playing and the focus on row 1.
+    void oldRows() {
+        for (const char16_t* name : {u"r0", u"r1", u"r2"}) appendRow(u"/old/", name, u"wav", 500, false);
+        playRowNumber(2);
+        playList_->focusRow = 1;
+    }
+    void playRowNumber(int row) {
+        playOrderState().nowPlaying = row;
+        playList_->cell(PlayListOrder, row)->value = 0;
+        playOrderState().playedCount = 1;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (int r = 0; r < playList_->rowCount; ++r) out.push_back(utf16ToUtf8(playListItem(r).name));
+        return out;
+    }
+    // The file browser showing `folder`, focused on the entry `focus`.
+    AddSource browserAt(ListGrid& list, const fs::path& folder, const char16_t* focus = u"..") {
+        setupFileList(list);
+        EXPECT_TRUE(listFolder(list, fileCategories(), utf8ToUtf16(folder.string()).c_str(), false));
+        list.focusRow = list.findRow(FileNameColumn, focus);
+        EXPECT_GE(list.focusRow, 0);
+        return {&list, true, utf8ToUtf16(folder.string() + "/")};
+    }
+
+    test::TempDir dir_;
+    fs::path root_;
+    Host host_;
+    Events events_;
+    std::unique_ptr<ListGrid> playList_;
+};
+
+TEST_F(FolderScanTest, FolderEntryAddsSubfoldersFirstBetweenTheFocusAndTheTail) {
+    wav(root_ / "B" / "b1.wav", "1");
+    wav(root_ / "a.wav", "2");
+    test::writeFile(root_ / "broken.wav", std::string(100, 'x'));
+    test::writeFile(root_ / "notes.txt", "not audio");
+    test::writeFile(root_ / "noext", "");
+    fs::create_directory_symlink(root_, root_ / "B" / "loop");
+    oldRows();
+    const std::uint64_t totalBefore = playOrderState().totalDuration;
+
+    ListGrid browser(0, 0, 300, 200, noCallback);
+    AddSource source = browserAt(browser, dir_.path(), u"root");
+    EXPECT_EQ(addSelection(source), 3);
+
+    std::vector<std::string> rows = names();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "r0");
+    EXPECT_EQ(rows[1], "r1");
+    EXPECT_EQ(rows[2], "b1");  // the subfolder before the plain files of its parent
+    EXPECT_TRUE((rows[3] == "a" && rows[4] == "broken") || (rows[3] == "broken" && rows[4] == "a"));
+    EXPECT_EQ(rows[5], "r2");
+    EXPECT_EQ(playOrderState().nowPlaying, 5);
+    EXPECT_EQ(playListItem(5).order, 0);
+    EXPECT_EQ(playListItem(2).duration, 1000);
+    EXPECT_EQ(playListItem(2).folder, utf8ToUtf16((root_ / "B").string() + "/"));
+    EXPECT_EQ(playListItem(rows[3] == "broken" ? 3 : 4).duration, 0);
+    EXPECT_EQ(playOrderState().totalDuration, totalBefore + 3000);
+    EXPECT_EQ(events_.finishedRow, 4);
+    EXPECT_FALSE(listBusy());
+}
+
+TEST_F(FolderScanTest, CueSheetAndItsAudioFileGiveOnlyTheSheetsTracksInEitherOrder) {
+    wav(root_ / "Album.wav", "1");
+    test::writeFile(root_ / "Album.cue", "FILE \"Album.wav\" WAVE\n");
+    std::u16string folder = utf8ToUtf16(root_.string() + "/");
+    for (bool audioFirst : {true, false}) {
+        SCOPED_TRACE(audioFirst);
+        playList_->clearRows(true);
+        playList_->rowCount = 0;
+        playOrderState() = PlayOrderState{};
+        ListGrid source(0, 0, 300, 200, noCallback);
+        setUpPlayListColumns(source);
+        for (const char16_t* extension :
+             audioFirst ? std::vector{u"wav", u"cue"} : std::vector{u"cue", u"wav"}) {
+            source.addRow();
+            source.setCellText(PlayListFolder, -1, folder.c_str(), -1);
+            source.setCellText(PlayListName, -1, u"Album", -1);
+            source.setCellText(PlayListExtension, -1, extension, -1);
+            source.rows[source.rowCount - 1].selected = 1;
+        }
+        addSelection({&source, false, {}});
+        ASSERT_EQ(names(), std::vector<std::string>{"01 Track"});
+        EXPECT_EQ(playOrderState().totalDuration, 1000u);
+    }
+}
+
+TEST_F(FolderScanTest, EscapeKeepsTheRowsAddedSoFarAndTheTail) {
+    for (int i = 0; i < 3; ++i) wav(root_ / ("s" + std::to_string(i) + ".wav"), "0.2");
+    for (int i = 0; i < 3; ++i) wav(root_ / "B" / ("t" + std::to_string(i) + ".wav"), "0.2");
+    oldRows();
+    events_.escapeAfter = 4;  // root, B, then two files of B
+    ListGrid browser(0, 0, 300, 200, noCallback);
+    addSelection(browserAt(browser, dir_.path(), u"root"));
+    std::vector<std::string> rows = names();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2][0], 't');
+    EXPECT_EQ(rows[3][0], 't');
+    EXPECT_EQ(rows.back(), "r2");
+    EXPECT_EQ(playOrderState().nowPlaying, 4);
+    EXPECT_FALSE(listBusy());
+}
+
+TEST_F(FolderScanTest, WorkerRunsOneAddAtATime) {
+    for (int i = 0; i < 40; ++i) wav(root_ / ("f" + std::to_string(i) + ".wav"), "0.1");
+    ListGrid browser(0, 0, 300, 200, noCallback);
+    AddSource source = browserAt(browser, root_);
+    ASSERT_TRUE(startAddSelection(source));
+    EXPECT_FALSE(startAddSelection(source));  // F5 again while it runs
+    waitForAddSelection();
+    EXPECT_FALSE(listBusy());
+    EXPECT_EQ(playList_->rowCount, 40);
+    EXPECT_EQ(playOrderState().totalDuration, 4000u);
+    EXPECT_TRUE(startAddSelection(source));
+    waitForAddSelection();
+    EXPECT_EQ(playList_->rowCount, 80);
+}
+
+}  // namespace
