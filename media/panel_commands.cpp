@@ -18,6 +18,7 @@
 #include "gui/list_grid.h"
 #include "media/cue_listing.h"
 #include "media/cue_sheet.h"
+#include "media/folder_scan.h"
 #include "media/media_host.h"
 #include "media/play_list.h"
 #include "media/play_order.h"
@@ -150,7 +151,12 @@ bool startFolderAdd(FileBrowser& browser) {
         starter = folderAddStarter;
     }
     const std::u16string folder(browser.path.view());
-    return starter && starter(*browser.list, folder.c_str());
+    if (starter) return starter(*browser.list, folder.c_str());
+    AddSource source;
+    source.grid = browser.list;
+    source.fileBrowser = true;
+    source.folder = folder;
+    return startAddSelection(source);
 }
 
 // Deletes every play list row, as the replace command does before adding.
