@@ -61,8 +61,14 @@ bool extensionIs(std::u16string_view name, const char16_t* extension) {
     return compareIgnoringCase(extensionOfName(name).c_str(), extension) == 0;
 }
 
+// An extension of the lossless, lossy or music lists.
 bool isMediaName(std::u16string_view name) {
-    return extensionClass(extensionOfName(name).c_str()) != MediaClass::None;
+    const std::u16string extension = extensionOfName(name);
+    if (extension.empty()) return false;
+    for (std::int32_t index : {CategoryLossless, CategoryLossy, CategoryModules}) {
+        if (hasExtension(fileCategories().at(index), extension.c_str())) return true;
+    }
+    return false;
 }
 
 bool isMetaName(std::u16string_view name) {
