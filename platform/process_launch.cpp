@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <thread>
 
 #include "platform/code_page.h"
@@ -49,10 +50,32 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
     return arguments;
 }
 
+namespace {
+
+std::mutex hookMutex;
+ProcessStartHook startHook;
+
+}  // namespace
+
+ProcessStartHook setProcessStartHook(ProcessStartHook hook) {
+    std::lock_guard lock(hookMutex);
+    std::swap(startHook, hook);
+    return hook;
+}
+
 bool CreateProcessW(const char16_t* commandLine) {
     if (!commandLine) return false;
-    std::vector<std::u16string> arguments = splitCommandLine(commandLine);
+    return startProgram(splitCommandLine(commandLine));
+}
+
+bool startProgram(const std::vector<std::u16string>& arguments) {
     if (arguments.empty() || arguments[0].empty()) return false;
+    ProcessStartHook hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = startHook;
+    }
+    if (hook) return hook(arguments);
     std::vector<std::string> narrow;
     for (const auto& argument : arguments) narrow.push_back(utf16ToUtf8(argument));
     std::vector<char*> argv;
