@@ -54,7 +54,7 @@ bool CreateProcessW(const char16_t* commandLine) {
     std::vector<std::u16string> arguments = splitCommandLine(commandLine);
     if (arguments.empty() || arguments[0].empty()) return false;
     std::vector<std::string> narrow;
-    for (const auto& argument : arguments) narrow.push_back(utf16ToUtf8(argument));
+    for (const auto& argument : arguments) narrow.push_back(utf16ToPath(argument));
     std::vector<char*> argv;
     for (auto& argument : narrow) argv.push_back(argument.data());
     argv.push_back(nullptr);
