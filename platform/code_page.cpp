@@ -291,11 +291,6 @@ bool isValidUtf8(std::string_view source) {
     });
 }
 
-bool decodeExternalText(std::string_view source, UINT fallbackCodePage, std::u16string& out) {
-    if (isValidUtf8(source)) return decodeCodePage(CP_UTF8, source, out);
-    return decodeCodePage(fallbackCodePage, source, out);
-}
-
 int MultiByteToWideChar(UINT codePage, const char* source, int sourceBytes, char16_t* target, int targetUnits) {
     if (!source || sourceBytes == 0 || sourceBytes < -1 || targetUnits < 0) return 0;
     bool withTerminator = sourceBytes == -1;

@@ -62,9 +62,7 @@ std::string utf16ToUtf8(std::u16string_view source);
 std::u16string pathToUtf16(std::string_view source);
 std::string utf16ToPath(std::u16string_view source);
 
+// True when the bytes are valid UTF-8. 8-bit text from outside that is read as
+// ANSI (internet stream titles) is UTF-8 when this holds, otherwise it is in
+// the globalCP code page, so that both current and legacy senders read right.
 bool isValidUtf8(std::string_view source);
-
-// 8-bit text from outside that is read as ANSI (internet stream titles): UTF-8
-// when it is valid UTF-8, otherwise in fallbackCodePage (the globalCP option),
-// so both current and legacy senders read right.
-bool decodeExternalText(std::string_view source, UINT fallbackCodePage, std::u16string& out);

@@ -1,5 +1,5 @@
 // Code pages: the lossless conversion of system names, the strict one of file
-// contents, the iconv names of code page numbers, and 8-bit text read as ANSI.
+// contents, and the iconv names of code page numbers.
 #include "platform/code_page.h"
 
 #include <gtest/gtest.h>
@@ -90,16 +90,6 @@ TEST(CodePage, NumbersIconvKnowsByOtherNamesConvert) {
     std::u16string wide;
     EXPECT_FALSE(decodeCodePage(28602, "x", wide));  // there is no ISO-8859-12
     EXPECT_FALSE(decodeCodePage(12345, "x", wide));
-}
-
-TEST(CodePage, ExternalTextIsUtf8WhenValidElseTheFallback) {
-    std::u16string wide;
-    EXPECT_TRUE(decodeExternalText("\xD0\x9F\xD1\x80\xD0\xB8", 1251, wide));  // UTF-8 "При"
-    EXPECT_EQ(wide, u"При");
-    EXPECT_TRUE(decodeExternalText("\xCF\xF0\xE8", 1251, wide));  // 1251 "При"
-    EXPECT_EQ(wide, u"При");
-    EXPECT_TRUE(decodeExternalText("ASCII", 1251, wide));
-    EXPECT_EQ(wide, u"ASCII");
 }
 
 }  // namespace
