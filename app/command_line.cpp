@@ -51,19 +51,27 @@ void copyPath(HandOverRecord& record, const std::u16string& path) {
 }  // namespace
 
 CommandLine parseCommandLine(const std::u16string& line, const std::u16string& directory) {
-    CommandLine result;
     // The splitter works in place on a terminated copy.
     std::vector<char16_t> buffer(line.begin(), line.end());
     buffer.push_back(0);
     const int count = splitArguments(buffer.data());
+    std::vector<std::u16string> arguments;
+    const char16_t* argument = buffer.data();
+    for (int i = 0; i < count; ++i, argument += std::char_traits<char16_t>::length(argument) + 1) {
+        arguments.emplace_back(argument);
+    }
+    return parseArguments(arguments, directory);
+}
+
+CommandLine parseArguments(const std::vector<std::u16string>& arguments, const std::u16string& directory) {
+    CommandLine result;
     std::u16string folder = directory;
     if (folder.empty() || folder.back() != u'/') folder.push_back(u'/');
 
     std::u16string path;
-    const char16_t* argument = buffer.data();
-    for (int i = 0; i < count; ++i, argument += std::char_traits<char16_t>::length(argument) + 1) {
-        if (i == 0) continue;  // the program itself
-        const std::u16string text = argument;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {  // the first is the program itself
+        const std::u16string& text = arguments[i];
+        const char16_t* argument = text.c_str();
         if (!result.hasPath && pathExists(text)) {
             if (!isRelative(text)) {
                 if (usablePath(text)) {
@@ -96,17 +104,10 @@ CommandLine parseCommandLine(const std::u16string& line, const std::u16string& d
     return result;
 }
 
-std::u16string joinArguments(int argc, const char* const* argv) {
-    std::u16string line;
-    for (int i = 0; i < argc; ++i) {
-        const std::u16string argument = pathToUtf16(argv[i] ? argv[i] : "");
-        if (i > 0) line.push_back(u' ');
-        const bool quote = argument.empty() || argument.find(u' ') != std::u16string::npos;
-        if (quote) line.push_back(u'"');
-        line += argument;
-        if (quote) line.push_back(u'"');
-    }
-    return line;
+std::vector<std::u16string> processArguments(int argc, const char* const* argv) {
+    std::vector<std::u16string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(pathToUtf16(argv[i] ? argv[i] : ""));
+    return arguments;
 }
 
 std::u16string currentDirectory() {

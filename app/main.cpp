@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     randomGenerator().seed(GetTickCount());
 
     const std::u16string title = instanceTitle();
-    const CommandLine commandLine = parseCommandLine(joinArguments(argc, argv), currentDirectory());
+    const CommandLine commandLine = parseArguments(processArguments(argc, argv), currentDirectory());
     if (commandLine.showHelp) return showHelpBox();
     if (handOverToRunningPlayer(commandLine, title) == StartDecision::End) return 0;
     return runPlayer(title);

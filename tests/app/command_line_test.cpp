@@ -85,10 +85,10 @@ TEST_F(CommandLineTest, OnlyTheFirstExistingPathCountsAndRelativeOnesJoinTheCurr
     EXPECT_EQ(recordPath(line), std::filesystem::canonical(folder.path()).u16string() + u"/1.mp3");
 }
 
-TEST_F(CommandLineTest, ArgumentsWithBlanksSurviveJoiningAndSplitting) {
+TEST_F(CommandLineTest, ProcessArgumentsWithBlanksStayWhole) {
     const std::string folderPath = (folder.path() / "Music Folder").string();
     const char* argv[] = {"quelmor", "/a", folderPath.c_str()};
-    const CommandLine line = parseCommandLine(joinArguments(3, argv), base);
+    const CommandLine line = parseArguments(processArguments(3, argv), base);
     EXPECT_TRUE(line.hasPath);
     EXPECT_EQ(recordPath(line), base + u"/Music Folder");
 }
@@ -101,7 +101,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenByteForByte) {
     test::writeFile(song, "x");
 
     const char* argv[] = {"quelmor", "/add", song.c_str()};
-    CommandLine line = parseCommandLine(joinArguments(3, argv), base);
+    CommandLine line = parseArguments(processArguments(3, argv), base);
     ASSERT_TRUE(line.hasPath);
     EXPECT_EQ(utf16ToPath(recordPath(line)), song);
 
@@ -109,10 +109,20 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenByteForByte) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(latinFolder);
     const char* relative[] = {"quelmor", "\xFF.mp3"};
-    line = parseCommandLine(joinArguments(2, relative), currentDirectory());
+    line = parseArguments(processArguments(2, relative), currentDirectory());
     std::filesystem::current_path(previous);
     ASSERT_TRUE(line.hasPath);
     EXPECT_EQ(utf16ToPath(recordPath(line)), std::filesystem::canonical(latinFolder).string() + "/\xFF.mp3");
+}
+
+TEST_F(CommandLineTest, TheProcessArgumentsKeepQuotesInNames) {
+    const std::string song = folder.path().string() + "/say \"hi\".mp3";
+    test::writeFile(song, "x");
+    const char* argv[] = {"quelmor", "/f", song.c_str()};
+    const CommandLine line = parseArguments(processArguments(3, argv), base);
+    ASSERT_TRUE(line.hasPath);
+    EXPECT_EQ(utf16ToPath(recordPath(line)), song);
+    EXPECT_EQ(line.record.mode, HandOverMode::Follow);
 }
 
 TEST_F(CommandLineTest, APathLongerThanTheRecordHoldsIsNotTaken) {
