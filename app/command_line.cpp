@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "core/text_utils.h"
@@ -17,7 +18,7 @@ namespace {
 // '/' for an absolute path.
 bool pathExists(const std::u16string& path) {
     struct stat info {};
-    return !path.empty() && ::stat(utf16ToUtf8(path).c_str(), &info) == 0;
+    return !path.empty() && ::stat(utf16ToPath(path).c_str(), &info) == 0;
 }
 
 bool isRelative(const std::u16string& path) {
@@ -34,33 +35,50 @@ bool isOption(const char16_t* argument, std::initializer_list<const char16_t*> n
     return false;
 }
 
+// The record holds at most 259 units and a terminator. A longer path would be
+// cut into another path, so it is not taken, as if it did not exist.
+constexpr std::size_t longestPath = std::size(HandOverRecord{}.path) - 1;
+
+bool usablePath(const std::u16string& path) {
+    return path.size() <= longestPath && pathExists(path);
+}
+
 void copyPath(HandOverRecord& record, const std::u16string& path) {
-    const std::size_t count = std::min<std::size_t>(path.size(), 259);
-    std::copy_n(path.data(), count, record.path);
-    std::fill(record.path + count, record.path + 260, u'\0');
+    std::copy_n(path.data(), path.size(), record.path);
+    std::fill(record.path + path.size(), std::end(record.path), u'\0');
 }
 
 }  // namespace
 
 CommandLine parseCommandLine(const std::u16string& line, const std::u16string& directory) {
-    CommandLine result;
     // The splitter works in place on a terminated copy.
     std::vector<char16_t> buffer(line.begin(), line.end());
     buffer.push_back(0);
     const int count = splitArguments(buffer.data());
+    std::vector<std::u16string> arguments;
+    const char16_t* argument = buffer.data();
+    for (int i = 0; i < count; ++i, argument += std::char_traits<char16_t>::length(argument) + 1) {
+        arguments.emplace_back(argument);
+    }
+    return parseArguments(arguments, directory);
+}
+
+CommandLine parseArguments(const std::vector<std::u16string>& arguments, const std::u16string& directory) {
+    CommandLine result;
     std::u16string folder = directory;
     if (folder.empty() || folder.back() != u'/') folder.push_back(u'/');
 
     std::u16string path;
-    const char16_t* argument = buffer.data();
-    for (int i = 0; i < count; ++i, argument += std::char_traits<char16_t>::length(argument) + 1) {
-        if (i == 0) continue;  // the program itself
-        const std::u16string text = argument;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {  // the first is the program itself
+        const std::u16string& text = arguments[i];
+        const char16_t* argument = text.c_str();
         if (!result.hasPath && pathExists(text)) {
             if (!isRelative(text)) {
-                path = text;
-                result.hasPath = true;
-            } else if (pathExists(folder + text)) {
+                if (usablePath(text)) {
+                    path = text;
+                    result.hasPath = true;
+                }
+            } else if (usablePath(folder + text)) {
                 path = folder + text;
                 result.hasPath = true;
             }
@@ -86,24 +104,17 @@ CommandLine parseCommandLine(const std::u16string& line, const std::u16string& d
     return result;
 }
 
-std::u16string joinArguments(int argc, const char* const* argv) {
-    std::u16string line;
-    for (int i = 0; i < argc; ++i) {
-        const std::u16string argument = utf8ToUtf16(argv[i] ? argv[i] : "");
-        if (i > 0) line.push_back(u' ');
-        const bool quote = argument.empty() || argument.find(u' ') != std::u16string::npos;
-        if (quote) line.push_back(u'"');
-        line += argument;
-        if (quote) line.push_back(u'"');
-    }
-    return line;
+std::vector<std::u16string> processArguments(int argc, const char* const* argv) {
+    std::vector<std::u16string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(pathToUtf16(argv[i] ? argv[i] : ""));
+    return arguments;
 }
 
 std::u16string currentDirectory() {
     std::string buffer(4096, '\0');
     if (!::getcwd(buffer.data(), buffer.size())) return u"/";
     buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return utf8ToUtf16(buffer);
+    return pathToUtf16(buffer);
 }
 
 int showHelpBox() {

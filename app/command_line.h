@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/instance.h"
 
@@ -19,9 +20,14 @@ struct CommandLine {
 // the first argument that names an existing file or folder is the path, a
 // relative one joined to currentDirectory. A help option ends the reading.
 CommandLine parseCommandLine(const std::u16string& line, const std::u16string& currentDirectory);
+// The same over arguments that are already split. The system hands the
+// process its arguments split, and a name may hold a double quote, which no
+// joined command line can carry; the process's own command line is read so.
+CommandLine parseArguments(const std::vector<std::u16string>& arguments, const std::u16string& currentDirectory);
 
-// The process's arguments as one command line, quoted where they hold blanks.
-std::u16string joinArguments(int argc, const char* const* argv);
+// The process's arguments, converted as system names are.
+std::vector<std::u16string> processArguments(int argc, const char* const* argv);
+
 // The process's current directory.
 std::u16string currentDirectory();
 

@@ -1,5 +1,7 @@
 #include "app/instance.h"
 
+#include <iterator>
+
 #include "app/command_line.h"
 #include "platform/instance_channel.h"
 #include "platform/system_paths.h"
@@ -21,6 +23,13 @@ const HandOverRecord* handOverFromCopyData(LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (!data || data->cbData != sizeof(HandOverRecord) || !data->lpData) return nullptr;
     return static_cast<const HandOverRecord*>(data->lpData);
+}
+
+std::u16string handOverPath(const HandOverRecord& record) {
+    const std::u16string_view units(record.path, std::size(record.path));
+    const std::size_t end = units.find(u'\0');
+    if (end == std::u16string_view::npos) return {};
+    return std::u16string(units.substr(0, end));
 }
 
 StartDecision handOverToRunningPlayer(const CommandLine& commandLine, const std::u16string& title) {

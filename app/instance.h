@@ -33,7 +33,13 @@ std::u16string instanceTitle();
 
 // The record of a WM_COPYDATA message, or null when its size is not exactly
 // that of a HandOverRecord (such messages are ignored).
+// The record is read as received: its path is not trusted to be terminated.
 const HandOverRecord* handOverFromCopyData(LPARAM lParam);
+
+// The path of a record, read within the record's 260 units and no further.
+// A path without a terminator inside the record is not a path: the result is
+// then empty, as for a record without a path.
+std::u16string handOverPath(const HandOverRecord& record);
 
 struct CommandLine;
 

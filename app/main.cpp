@@ -70,8 +70,8 @@ LRESULT windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             std::printf("hand-over ignored: %u bytes\n", static_cast<unsigned>(data ? data->cbData : 0));
         } else {
             // Carrying the request out belongs to the main window; show it.
-            const std::u16string path(record->path, std::char_traits<char16_t>::length(record->path));
-            std::printf("hand-over: mode %d, %s\n", static_cast<int>(record->mode), utf16ToUtf8(path).c_str());
+            const std::u16string path = handOverPath(*record);
+            std::printf("hand-over: mode %d, %s\n", static_cast<int>(record->mode), utf16ToPath(path).c_str());
             lastRequest = path;
             InvalidateRect(hwnd, nullptr, FALSE);
         }
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     randomGenerator().seed(GetTickCount());
 
     const std::u16string title = instanceTitle();
-    const CommandLine commandLine = parseCommandLine(joinArguments(argc, argv), currentDirectory());
+    const CommandLine commandLine = parseArguments(processArguments(argc, argv), currentDirectory());
     if (commandLine.showHelp) return showHelpBox();
     if (handOverToRunningPlayer(commandLine, title) == StartDecision::End) return 0;
     return runPlayer(title);

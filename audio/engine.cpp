@@ -48,7 +48,7 @@ void appendFormatRow(AudioEngine& engine, const char* group, const char16_t* fil
 std::vector<std::u16string> pluginFiles() {
     std::vector<std::u16string> files;
     std::u16string folder = programDirectory() + u"Plugins/";
-    std::string narrowFolder = utf16ToUtf8(folder);
+    std::string narrowFolder = utf16ToPath(folder);
     DIR* directory = opendir(narrowFolder.c_str());
     if (!directory) return files;
     while (dirent* entry = readdir(directory)) {
@@ -56,7 +56,7 @@ std::vector<std::u16string> pluginFiles() {
         struct stat info{};
         std::string full = narrowFolder + entry->d_name;
         if (::stat(full.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
-        files.push_back(utf8ToUtf16(full));
+        files.push_back(pathToUtf16(full));
     }
     closedir(directory);
     return files;

@@ -55,7 +55,7 @@ QWORD trackBytes(DWORD channel, std::int64_t milliseconds) {
 // little-endian with its mark.
 std::u16string listFileText(const char16_t* path) {
     std::string bytes;
-    FILE* file = std::fopen(utf16ToUtf8(path).c_str(), "rb");
+    FILE* file = std::fopen(utf16ToPath(path).c_str(), "rb");
     if (!file) return {};
     char block[4096];
     std::size_t got = 0;
@@ -74,7 +74,7 @@ std::u16string listFileText(const char16_t* path) {
 
 bool fileExists(const char16_t* path) {
     struct stat info{};
-    return ::stat(utf16ToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(utf16ToPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 FileCategory* category(std::int32_t index) {

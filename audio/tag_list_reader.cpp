@@ -50,6 +50,9 @@ void readTagList(const char* block, std::size_t size, TrackInfo& record) {
 void readStreamMetadata(std::string_view text, UINT codePage, TrackInfo& record) {
     auto zero = text.find('\0');
     if (zero != std::string_view::npos) text = text.substr(0, zero);
+    // Stations send UTF-8 today and their own 8-bit code page in older
+    // set-ups: valid UTF-8 is taken as such, anything else is legacy text.
+    if (isValidUtf8(text)) codePage = CP_UTF8;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(';', start);

@@ -27,7 +27,9 @@ void readTagList(const char* block, std::size_t size, TrackInfo& record);
 // The bytes of a list up to and including its closing empty text.
 std::size_t tagListSize(const char* block);
 
-// Internet stream metadata: StreamTitle='...';StreamUrl='...'; in `codePage`.
+// Internet stream metadata: StreamTitle='...';StreamUrl='...';. Read as ANSI
+// text from outside: UTF-8 when the whole text is valid UTF-8, otherwise in
+// `codePage` (the globalCP option).
 void readStreamMetadata(std::string_view text, UINT codePage, TrackInfo& record);
 
 // Read tag block: dispatches on the library's tag kind (BASS_TAG_*) with the

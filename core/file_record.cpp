@@ -13,7 +13,7 @@
 bool FileRecord::open(const char16_t* newPath, DWORD access, DWORD creation) {
     close();
     std::u16string wanted = newPath ? std::u16string(newPath) : std::u16string(path);
-    std::string nativePath = utf16ToUtf8(wanted);
+    std::string nativePath = utf16ToPath(wanted);
     if (nativePath.empty()) return false;
 
     int flags = O_CLOEXEC;

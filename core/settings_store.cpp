@@ -107,7 +107,7 @@ bool SettingsStore::openFile(std::uintptr_t target, const char16_t* keyPath, DWO
         return parseSettingsSection(contents.data(), contents.size(), header.data(), header.size(), entries);
     }
 
-    std::string nativePath = utf16ToUtf8(fullPath);
+    std::string nativePath = utf16ToPath(fullPath);
     struct stat existing {};
     bool exists = ::stat(nativePath.c_str(), &existing) == 0;
     std::string previous;

@@ -1,35 +1,39 @@
 #include "core/text_case.h"
 
-char16_t lowerUnit(char16_t c) {
-    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    // Latin-1 capitals, except the multiplication sign.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    // Latin Extended-A pairs capital/small, with the odd stretches where the
-    // capital sits on the odd code point.
-    if (c >= 0x100 && c <= 0x137) return static_cast<char16_t>(c | 1) == c ? c : static_cast<char16_t>(c + 1);
-    if (c >= 0x139 && c <= 0x148) return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    if (c >= 0x14A && c <= 0x177) return (c & 1) ? c : static_cast<char16_t>(c + 1);
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E) return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    // Greek.
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return static_cast<char16_t>(c + 37);
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return static_cast<char16_t>(c + 63);
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<char16_t>(c + 32);
-    // Cyrillic.
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
-        return (c & 1) ? c : static_cast<char16_t>(c + 1);
-    // Full-width Latin capitals.
-    if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);
+namespace {
+
+bool isLeading(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isTrailing(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+char32_t lowerCodePoint(char32_t c) {
+    if (c < 0x10000) return lowerUnit(static_cast<char16_t>(c));
+    for (std::size_t i = 0; i < supplementaryCaseRunCount; ++i) {
+        const SupplementaryCaseRun& run = supplementaryCaseRuns[i];
+        if (c < run.first) break;
+        if (c <= run.last) return static_cast<char32_t>(static_cast<std::int32_t>(c) + run.delta);
+    }
     return c;
+}
+
+char16_t lowerTrailingUnit(char16_t leading, char16_t trailing) {
+    const char32_t c = 0x10000 + ((static_cast<char32_t>(leading) - 0xD800) << 10) + (trailing - 0xDC00);
+    return static_cast<char16_t>(0xDC00 + ((lowerCodePoint(c) - 0x10000) & 0x3FF));
 }
 
 void lowerInPlace(char16_t* text) {
     if (!text) return;
-    for (; *text; ++text) *text = lowerUnit(*text);
+    for (char16_t previous = 0; *text; ++text) {
+        const char16_t unit = *text;
+        *text = isTrailing(unit) && isLeading(previous) ? lowerTrailingUnit(previous, unit) : lowerUnit(unit);
+        previous = unit;
+    }
 }
 
 std::size_t textLength(const char16_t* text) {
@@ -44,6 +48,12 @@ int compareIgnoringCaseN(const char16_t* a, const char16_t* b, std::size_t count
     for (std::size_t i = 0; i < count; ++i) {
         char16_t x = lowerUnit(a[i]);
         char16_t y = lowerUnit(b[i]);
+        // Units before i are equal, and a leading surrogate lowers to itself,
+        // so both texts share the leader of a pair here.
+        if (i > 0 && isLeading(a[i - 1])) {
+            if (isTrailing(a[i])) x = lowerTrailingUnit(a[i - 1], a[i]);
+            if (isTrailing(b[i])) y = lowerTrailingUnit(b[i - 1], b[i]);
+        }
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) return 0;
     }

@@ -19,8 +19,8 @@ const char16_t* findIgnoringCase(const char16_t* haystack, const char16_t* needl
     if (!haystack || !needle) return nullptr;
     std::u16string lowHaystack(haystack);
     std::u16string lowNeedle(needle);
-    for (auto& c : lowHaystack) c = lowerUnit(c);
-    for (auto& c : lowNeedle) c = lowerUnit(c);
+    lowerInPlace(lowHaystack.data());
+    lowerInPlace(lowNeedle.data());
     std::size_t at = lowHaystack.find(lowNeedle);
     return at == std::u16string::npos ? nullptr : haystack + at;
 }

@@ -76,7 +76,7 @@ BitmapObject* loadResource(unsigned id) {
     if (const EmbeddedResource* embedded = findBitmapResource(static_cast<int>(id))) {
         return static_cast<BitmapObject*>(loadPremultipliedPng(embedded->data, static_cast<std::size_t>(embedded->size)));
     }
-    const std::string path = utf16ToUtf8(programDirectory()) + "resources/" + std::to_string(id) + ".png";
+    const std::string path = utf16ToPath(programDirectory()) + "resources/" + std::to_string(id) + ".png";
     return static_cast<BitmapObject*>(loadPremultipliedPng(path));
 }
 

@@ -11,11 +11,20 @@
 namespace {
 
 constexpr char16_t ReplacementCharacter = 0xFFFD;
+// A byte that is not part of valid UTF-8 in a system name is kept as the lone
+// low surrogate EscapeBase + byte (U+DC80 to U+DCFF), which no valid UTF-8
+// decodes to, so it can be turned back into the same byte.
+constexpr char16_t EscapeBase = 0xDC00;
 
-void appendUtf8Decoded(std::string_view in, std::u16string& out) {
+enum class Malformed { Replace, Escape };
+
+void appendUtf8Decoded(std::string_view in, std::u16string& out, Malformed malformed = Malformed::Replace) {
     out.reserve(out.size() + in.size());
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
+    auto bad = [&](unsigned char byte) {
+        out.push_back(malformed == Malformed::Escape ? static_cast<char16_t>(EscapeBase + byte) : ReplacementCharacter);
+    };
     while (p < end) {
         unsigned c = *p;
         if (c < 0x80) {
@@ -33,13 +42,13 @@ void appendUtf8Decoded(std::string_view in, std::u16string& out) {
         } else if ((c & 0xF8) == 0xF0) {
             extra = 3, cp = c & 0x07, min = 0x10000;
         } else {
-            out.push_back(ReplacementCharacter);
+            bad(*p);
             ++p;
             continue;
         }
         if (end - p <= extra) {
             // Truncated sequence at the end of the data.
-            out.push_back(ReplacementCharacter);
+            bad(*p);
             ++p;
             continue;
         }
@@ -52,7 +61,7 @@ void appendUtf8Decoded(std::string_view in, std::u16string& out) {
             cp = (cp << 6) | (p[i] & 0x3F);
         }
         if (!good || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(ReplacementCharacter);
+            bad(*p);
             ++p;
             continue;
         }
@@ -67,13 +76,16 @@ void appendUtf8Decoded(std::string_view in, std::u16string& out) {
     }
 }
 
-void appendUtf8Encoded(std::u16string_view in, std::string& out) {
+void appendUtf8Encoded(std::u16string_view in, std::string& out, Malformed malformed = Malformed::Replace) {
     out.reserve(out.size() + in.size() * 3 / 2);
     for (size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
+        } else if (malformed == Malformed::Escape && cp >= EscapeBase + 0x80 && cp <= EscapeBase + 0xFF) {
+            out.push_back(static_cast<char>(cp - EscapeBase));
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = ReplacementCharacter;
         }
@@ -102,12 +114,28 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
+// The iconv name of a code page number: the numbers iconv does not know as
+// "CP<n>" by their own names, every other one as "CP<n>".
+std::string charsetName(UINT codePage) {
+    switch (codePage) {
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 54936: return "GB18030";
+    case 10000: return "MACINTOSH";
+    case 51932: return "EUC-JP";
+    case 65000: return "UTF-7";
+    default: break;
+    }
+    if (codePage >= 28591 && codePage <= 28605) return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
 iconv_t converterFor(UINT codePage, bool toWide) {
     thread_local std::unordered_map<std::uint64_t, IconvHandle> cache;
     std::uint64_t key = (static_cast<std::uint64_t>(codePage) << 1) | (toWide ? 1 : 0);
     auto it = cache.find(key);
     if (it != cache.end()) return static_cast<iconv_t>(it->second.get());
-    std::string charset = "CP" + std::to_string(codePage);
+    const std::string charset = charsetName(codePage);
     iconv_t cd = toWide ? iconv_open("UTF-16LE", charset.c_str()) : iconv_open(charset.c_str(), "UTF-16LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
     cache.emplace(key, IconvHandle(cd));
@@ -168,8 +196,13 @@ bool iconvEncode(UINT codePage, std::u16string_view in, std::string& out) {
         if (unit >= 0xD800 && unit <= 0xDBFF && srcLeft >= 4) skip = 4;
         src += skip;
         srcLeft -= std::min(skip, srcLeft);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Stateful encodings (UTF-7) end their last run only when told the input
+    // is over.
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buffer.data(), buffer.size() - dstLeft);
     return true;
 }
 
@@ -179,6 +212,8 @@ bool decodeCodePage(UINT codePage, std::string_view source, std::u16string& out)
     out.clear();
     switch (codePage) {
         case CP_ACP:
+            appendUtf8Decoded(source, out, Malformed::Escape);
+            return true;
         case CP_UTF8:
             appendUtf8Decoded(source, out);
             return true;
@@ -202,6 +237,8 @@ bool encodeCodePage(UINT codePage, std::u16string_view source, std::string& out)
     out.clear();
     switch (codePage) {
         case CP_ACP:
+            appendUtf8Encoded(source, out, Malformed::Escape);
+            return true;
         case CP_UTF8:
             appendUtf8Encoded(source, out);
             return true;
@@ -232,6 +269,26 @@ std::string utf16ToUtf8(std::u16string_view source) {
     std::string out;
     appendUtf8Encoded(source, out);
     return out;
+}
+
+std::u16string pathToUtf16(std::string_view source) {
+    std::u16string out;
+    appendUtf8Decoded(source, out, Malformed::Escape);
+    return out;
+}
+
+std::string utf16ToPath(std::u16string_view source) {
+    std::string out;
+    appendUtf8Encoded(source, out, Malformed::Escape);
+    return out;
+}
+
+bool isValidUtf8(std::string_view source) {
+    std::u16string decoded;
+    appendUtf8Decoded(source, decoded, Malformed::Escape);
+    return std::none_of(decoded.begin(), decoded.end(), [&](char16_t unit) {
+        return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
+    });
 }
 
 int MultiByteToWideChar(UINT codePage, const char* source, int sourceBytes, char16_t* target, int targetUnits) {

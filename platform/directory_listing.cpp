@@ -18,7 +18,7 @@ DirectoryListing::~DirectoryListing() {
 
 bool DirectoryListing::open(const std::u16string& folder) {
     close();
-    std::string path = utf16ToUtf8(folder);
+    std::string path = utf16ToPath(folder);
     if (path.empty()) return false;
     state_->folder = ::opendir(path.c_str());
     return state_->folder != nullptr;
@@ -28,7 +28,7 @@ bool DirectoryListing::next(FolderEntry& entry) {
     if (!state_->folder) return false;
     dirent* item = ::readdir(state_->folder);
     if (!item) return false;
-    entry.name = utf8ToUtf16(item->d_name);
+    entry.name = pathToUtf16(item->d_name);
     entry.hidden = item->d_name[0] == '.';
     if (item->d_type == DT_DIR) {
         entry.directory = true;

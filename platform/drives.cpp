@@ -165,8 +165,8 @@ std::vector<DriveInfo> listDrivesFrom(const MountSources& sources) {
         DriveInfo drive;
         std::string point = entry.mountPoint;
         if (point.back() != '/') point.push_back('/');
-        drive.mountPoint = utf8ToUtf16(point);
-        if (startsWith(entry.source, "/dev/") && sources.labelOf) drive.label = utf8ToUtf16(sources.labelOf(entry.source));
+        drive.mountPoint = pathToUtf16(point);
+        if (startsWith(entry.source, "/dev/") && sources.labelOf) drive.label = pathToUtf16(sources.labelOf(entry.source));
         drive.type = type;
         byPoint[entry.mountPoint] = std::move(drive);
     }

@@ -5,10 +5,19 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "platform/window_record.h"
 
 namespace keyboard {
+
+// The text an input method commits for one key event, of any length. lookup
+// is Xutf8LookupString bound to the event: it writes at most size bytes, sets
+// the status, and returns the bytes written, or those needed when the status
+// is XBufferOverflow. Empty when nothing was committed.
+using TextLookup = std::function<int(char* buffer, int size, Status* status)>;
+std::string committedText(const TextLookup& lookup);
 
 // An input-method context for the window (null when no input method opens).
 XIC createInputContext(Window xid);

@@ -147,7 +147,7 @@ bool connectTo(const std::string& path, int& fd) {
 std::string instanceSocketPath(const char16_t* title) {
     const std::string base = folder();
     if (base.empty() || !title) return {};
-    std::string name = utf16ToUtf8(title);
+    std::string name = utf16ToPath(title);
     std::replace(name.begin(), name.end(), '/', '_');
     std::string path = base + "/" + name + ".socket";
     if (path.size() >= sizeof(sockaddr_un::sun_path)) {

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/code_page.h"
@@ -81,10 +82,9 @@ std::u16string typedText(XKeyEvent& event, const WindowRecord& window) {
     int length = 0;
     std::u16string text;
     if (window.inputContext) {
-        Status status = 0;
-        length = Xutf8LookupString(window.inputContext, &event, buffer, sizeof buffer - 1, &keysym, &status);
-        if (status != XLookupChars && status != XLookupBoth) length = 0;
-        if (length > 0) text = utf8ToUtf16(std::string_view(buffer, static_cast<std::size_t>(length)));
+        text = utf8ToUtf16(keyboard::committedText([&](char* target, int size, Status* status) {
+            return Xutf8LookupString(window.inputContext, &event, target, size, &keysym, status);
+        }));
     } else {
         length = XLookupString(&event, buffer, sizeof buffer - 1, &keysym, nullptr);
         for (int i = 0; i < length; ++i) text.push_back(static_cast<unsigned char>(buffer[i]));
@@ -97,6 +97,20 @@ std::u16string typedText(XKeyEvent& event, const WindowRecord& window) {
 }  // namespace
 
 namespace keyboard {
+
+std::string committedText(const TextLookup& lookup) {
+    std::string text(64, '\0');
+    Status status = 0;
+    int length = lookup(text.data(), static_cast<int>(text.size()), &status);
+    // The input method keeps a longer text for a second call with room for it.
+    if (status == XBufferOverflow && length > 0) {
+        text.assign(static_cast<std::size_t>(length) + 1, '\0');
+        length = lookup(text.data(), static_cast<int>(text.size()), &status);
+    }
+    if ((status != XLookupChars && status != XLookupBoth) || length <= 0) return {};
+    text.resize(std::min(static_cast<std::size_t>(length), text.size()));
+    return text;
+}
 
 XIC createInputContext(Window xid) {
     openInputMethod();

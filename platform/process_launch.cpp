@@ -77,7 +77,7 @@ bool startProgram(const std::vector<std::u16string>& arguments) {
     }
     if (hook) return hook(arguments);
     std::vector<std::string> narrow;
-    for (const auto& argument : arguments) narrow.push_back(utf16ToUtf8(argument));
+    for (const auto& argument : arguments) narrow.push_back(utf16ToPath(argument));
     std::vector<char*> argv;
     for (auto& argument : narrow) argv.push_back(argument.data());
     argv.push_back(nullptr);

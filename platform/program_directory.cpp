@@ -29,7 +29,7 @@ std::u16string programDirectory() {
     if (n <= 0) return u"./";
     std::string path(buffer.data(), static_cast<size_t>(n));
     path.erase(path.rfind('/') + 1);
-    return utf8ToUtf16(path);
+    return pathToUtf16(path);
 }
 
 void setProgramDirectoryOverride(const std::u16string& folder) {

@@ -33,7 +33,7 @@ void overrideExecutablePath(const std::string& path) {
 
 DWORD GetModuleFileNameW(HMODULE, char16_t* buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
-    const std::u16string path = utf8ToUtf16(executablePath());
+    const std::u16string path = pathToUtf16(executablePath());
     const DWORD count = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
     std::copy_n(path.data(), count, buffer);
     buffer[count] = 0;

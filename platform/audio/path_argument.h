@@ -9,7 +9,7 @@
 namespace audio {
 
 inline std::string pathArgument(const void* file, DWORD flags) {
-    if (flags & BASS_UNICODE) return utf16ToUtf8(static_cast<const char16_t*>(file));
+    if (flags & BASS_UNICODE) return utf16ToPath(static_cast<const char16_t*>(file));
     return static_cast<const char*>(file);
 }
 

@@ -122,7 +122,7 @@ HPLUGIN BASS_PluginLoad(const void* file, DWORD flags) {
         return 0;
     }
     std::string path = pathArgument(file, flags);
-    if (path.find('/') == std::string::npos) path = utf16ToUtf8(programDirectory()) + path;
+    if (path.find('/') == std::string::npos) path = utf16ToPath(programDirectory()) + path;
     PluginList& list = pluginList();
     std::lock_guard lock(list.mutex);
     for (const PluginPtr& loaded : list.plugins) {

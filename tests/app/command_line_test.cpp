@@ -85,12 +85,68 @@ TEST_F(CommandLineTest, OnlyTheFirstExistingPathCountsAndRelativeOnesJoinTheCurr
     EXPECT_EQ(recordPath(line), std::filesystem::canonical(folder.path()).u16string() + u"/1.mp3");
 }
 
-TEST_F(CommandLineTest, ArgumentsWithBlanksSurviveJoiningAndSplitting) {
+TEST_F(CommandLineTest, ProcessArgumentsWithBlanksStayWhole) {
     const std::string folderPath = (folder.path() / "Music Folder").string();
     const char* argv[] = {"quelmor", "/a", folderPath.c_str()};
-    const CommandLine line = parseCommandLine(joinArguments(3, argv), base);
+    const CommandLine line = parseArguments(processArguments(3, argv), base);
     EXPECT_TRUE(line.hasPath);
     EXPECT_EQ(recordPath(line), base + u"/Music Folder");
+}
+
+TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenByteForByte) {
+    // Latin-1 names: legal on Linux, and not valid UTF-8.
+    const std::string latinFolder = folder.path().string() + "/\xE9t\xE9";
+    const std::string song = latinFolder + "/\xFF.mp3";
+    std::filesystem::create_directory(latinFolder);
+    test::writeFile(song, "x");
+
+    const char* argv[] = {"quelmor", "/add", song.c_str()};
+    CommandLine line = parseArguments(processArguments(3, argv), base);
+    ASSERT_TRUE(line.hasPath);
+    EXPECT_EQ(utf16ToPath(recordPath(line)), song);
+
+    // A relative name joins a current directory that is not UTF-8 either.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(latinFolder);
+    const char* relative[] = {"quelmor", "\xFF.mp3"};
+    line = parseArguments(processArguments(2, relative), currentDirectory());
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(line.hasPath);
+    EXPECT_EQ(utf16ToPath(recordPath(line)), std::filesystem::canonical(latinFolder).string() + "/\xFF.mp3");
+}
+
+TEST_F(CommandLineTest, TheProcessArgumentsKeepQuotesInNames) {
+    const std::string song = folder.path().string() + "/say \"hi\".mp3";
+    test::writeFile(song, "x");
+    const char* argv[] = {"quelmor", "/f", song.c_str()};
+    const CommandLine line = parseArguments(processArguments(3, argv), base);
+    ASSERT_TRUE(line.hasPath);
+    EXPECT_EQ(utf16ToPath(recordPath(line)), song);
+    EXPECT_EQ(line.record.mode, HandOverMode::Follow);
+}
+
+TEST_F(CommandLineTest, APathLongerThanTheRecordHoldsIsNotTaken) {
+    // Folders whose full paths are exactly 259 and 260 units long.
+    const std::size_t prefix = base.size() + 1;
+    ASSERT_LT(prefix, 259u - 10);
+    const std::u16string fits = base + u"/" + std::u16string(259 - prefix, u'f');
+    const std::u16string tooLong = base + u"/" + std::u16string(260 - prefix, u'l');
+    std::filesystem::create_directory(utf16ToPath(fits));
+    std::filesystem::create_directory(utf16ToPath(tooLong));
+
+    CommandLine line = parse(fits);
+    EXPECT_TRUE(line.hasPath);
+    EXPECT_EQ(recordPath(line), fits);
+
+    line = parse(u"/add " + tooLong);
+    EXPECT_FALSE(line.hasPath);
+    EXPECT_EQ(recordPath(line), u"");
+    EXPECT_EQ(line.record.mode, HandOverMode::Add);
+
+    // Relative, too long once joined; a later existing path is still taken.
+    line = parse(tooLong.substr(prefix) + u" " + base + u"/1.mp3");
+    EXPECT_TRUE(line.hasPath);
+    EXPECT_EQ(recordPath(line), base + u"/1.mp3");
 }
 
 TEST_F(CommandLineTest, TheHelpBoxShowsTheDesignedText) {

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "app/instance.h"
@@ -38,6 +40,18 @@ TEST(Instance, OnlyARecordOfExactlyItsSizeIsTaken) {
         const HandOverRecord* taken = handOverFromCopyData(reinterpret_cast<LPARAM>(&data));
         EXPECT_EQ(taken != nullptr, size == 522) << size;
     }
+}
+
+TEST(Instance, TheRecordPathIsReadWithinTheRecord) {
+    HandOverRecord record;
+    EXPECT_EQ(handOverPath(record), u"");
+    std::fill(std::begin(record.path), std::end(record.path) - 1, u'a');
+    EXPECT_EQ(handOverPath(record), std::u16string(259, u'a'));
+    // Without a terminator the units are no path (and nothing past them is read).
+    record.path[259] = u'a';
+    EXPECT_EQ(handOverPath(record), u"");
+    record.path[3] = 0;
+    EXPECT_EQ(handOverPath(record), u"aaa");
 }
 
 std::string programPath() {
@@ -138,6 +152,24 @@ TEST_F(HandOverTest, ForceStartMakesASecondPlayer) {
     ::kill(second, SIGTERM);
     ::waitpid(second, nullptr, 0);
     EXPECT_EQ(test::readFile(runtime / "player.log"), "");
+}
+
+TEST_F(HandOverTest, ARecordWithoutATerminatorIsReadOnlyWithinItsBytes) {
+    InstanceConnection connection(u"quelmor 1.0.5");
+    ASSERT_TRUE(connection.connected());
+    std::string record(522, 'a');
+    record[0] = 3;
+    record[1] = 0;
+    EXPECT_TRUE(connection.handOver(record.data(), record.size()));
+    EXPECT_NE(playerLog("hand-over:").find("hand-over: mode 3, \n"), std::string::npos);
+    EXPECT_EQ(exitCode(player, 0), -1);
+}
+
+TEST_F(HandOverTest, ANameThatIsNotUtf8ArrivesByteForByte) {
+    const std::string song = (runtime / "\xE9t\xE9 \xFF.flac").string();
+    test::writeFile(song, "x");
+    EXPECT_EQ(exitCode(start({"/add", song}, runtime / "second.log"), 10000), 0);
+    EXPECT_NE(playerLog("hand-over:").find("hand-over: mode 3, " + song + "\n"), std::string::npos);
 }
 
 TEST_F(HandOverTest, ARecordOfAnotherSizeIsIgnored) {

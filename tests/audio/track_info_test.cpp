@@ -225,6 +225,31 @@ TEST(StreamMetadata, TitleAlbumAndUrl) {
     }
 }
 
+TEST(StreamMetadata, Utf8TitlesReadAsUtf8AndLegacyTitlesInTheCodePage) {
+    struct Case {
+        const char* text;
+        const char* title;
+        const char* album;
+    };
+    // Under code page 1251: "Кино - Звезда (Альбом)" sent as UTF-8 and as 1251.
+    const Case cases[] = {
+        {"StreamTitle='\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE - \xD0\x97\xD0\xB2\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xB0 "
+         "(\xD0\x90\xD0\xBB\xD1\x8C\xD0\xB1\xD0\xBE\xD0\xBC)';",
+         "Кино - Звезда", "Альбом"},
+        {"StreamTitle='\xCA\xE8\xED\xEE - \xC7\xE2\xE5\xE7\xE4\xE0 (\xC0\xEB\xFC\xE1\xEE\xEC)';", "Кино - Звезда",
+         "Альбом"},
+        // One byte that is not UTF-8 makes the whole text legacy.
+        {"StreamTitle='\xD0\x9A\xD0\xB8 (\xC0)';", "РљРё", "А"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TrackInfo record;
+        readStreamMetadata(c.text, 1251, record);
+        EXPECT_EQ(u8(record.title), c.title);
+        EXPECT_EQ(u8(record.album), c.album);
+    }
+}
+
 TEST(TrackInfoRows, PlaceholdersAndDispatch) {
     TrackInfo record;
     fillPlaceholders(record);

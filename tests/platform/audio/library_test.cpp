@@ -2,7 +2,9 @@
 // exact seeking, sample data, levels, FFT, tags, modules, plug-ins, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "platform/audio/bass.h"
 #include "platform/code_page.h"
+#include "platform/directory_listing.h"
 #include "platform/program_directory.h"
 #include "tests/support/audio_fixtures.h"
 
@@ -257,6 +260,45 @@ TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {
     // A playing channel needs an initialised device.
     EXPECT_EQ(BASS_StreamCreateFile(false, path("pcm16.wav").c_str(), 0, 0, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+}
+
+// Names in an old archive or on a Latin-1 disk are not UTF-8: the folder is
+// listed, entered, and its file opened and decoded by the name the listing gave.
+TEST_F(LibraryTest, NamesThatAreNotUtf8AreListedEnteredAndPlayed) {
+    test::TempDir parent;
+    std::filesystem::create_directory(parent / "\xE9t\xE9");
+    std::filesystem::copy_file(path("pcm16.wav"), parent / "\xE9t\xE9" / "\xFF.wav");
+    std::filesystem::copy_file(path("tune.xm"), parent / "\xE9t\xE9" / "\xFFm.xm");
+
+    auto names = [](const std::u16string& folder) {
+        std::vector<FolderEntry> entries;
+        DirectoryListing listing;
+        EXPECT_TRUE(listing.open(folder));
+        for (FolderEntry entry; listing.next(entry);)
+            if (entry.name != u"." && entry.name != u"..") entries.push_back(entry);
+        std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+        return entries;
+    };
+    const std::u16string top = pathToUtf16(parent.path().string()) + u"/";
+    const auto folders = names(top);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].name, u"\xDCE9t\xDCE9");
+    EXPECT_TRUE(folders[0].directory);
+
+    const std::u16string inside = top + folders[0].name + u"/";
+    const auto files = names(inside);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, u"\xDCFF.wav");
+    for (const FolderEntry& file : files) {
+        const std::u16string full = inside + file.name;
+        const DWORD channel = file.name.ends_with(u".xm")
+                                  ? BASS_MusicLoad(false, full.c_str(), 0, 0, BASS_MUSIC_DECODE | BASS_UNICODE, 0)
+                                  : BASS_StreamCreateFile(false, full.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
+        ASSERT_NE(channel, 0u) << utf16ToPath(full);
+        EXPECT_EQ(readSamples(channel, 4096).size(), 2048u);
+        if (file.name.ends_with(u".xm")) BASS_MusicFree(channel);
+        else BASS_StreamFree(channel);
+    }
 }
 
 TEST_F(LibraryTest, WidePathsAndVersion) {
