@@ -22,10 +22,10 @@ bool isVirtualTrackPath(const char16_t* path) {
     std::size_t slash = text.rfind(u'/');
     if (slash == std::u16string::npos || slash == 0 || slash + 1 == text.size()) return false;
     struct stat info{};
-    if (::stat(utf16ToUtf8(text).c_str(), &info) == 0) return false;
+    if (::stat(utf16ToPath(text).c_str(), &info) == 0) return false;
     // The parent is the sheet or the audio file that holds one, never a
     // folder: a missing file in an existing folder is just missing.
-    return ::stat(utf16ToUtf8(text.substr(0, slash)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(utf16ToPath(text.substr(0, slash)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void setCueTrackOpener(CueTrackOpener opener) {

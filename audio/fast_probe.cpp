@@ -316,7 +316,7 @@ bool wavProbe(const audio::TagFile& file, TrackInfo& record) {
 
 bool probeFromHeaders(const char16_t* path, TrackInfo& record) {
     if (!path) return false;
-    audio::TagFile file(utf16ToUtf8(path));
+    audio::TagFile file(utf16ToPath(path));
     if (!file.isOpen()) return false;
     record.sourcePath.assign(path);
 

@@ -42,7 +42,7 @@ std::string_view withoutMark(std::string_view text) {
 
 bool pathExists(const std::u16string& path, bool fileOnly) {
     struct stat info{};
-    if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) return false;
+    if (::stat(utf16ToPath(path).c_str(), &info) != 0) return false;
     return !fileOnly || !S_ISDIR(info.st_mode);
 }
 
@@ -59,7 +59,7 @@ std::u16string folderOf(std::u16string_view path) {
 
 // The whole file, or false when it cannot be read or is too big.
 bool readWholeFile(const char16_t* path, std::string& bytes) {
-    FILE* file = std::fopen(utf16ToUtf8(path).c_str(), "rb");
+    FILE* file = std::fopen(utf16ToPath(path).c_str(), "rb");
     if (!file) return false;
     char block[16384];
     std::size_t got = 0;
@@ -214,7 +214,7 @@ std::u16string decodeSheetText(const TrackInfo& record, std::string_view bytes) 
 
 std::u16string decodeFileName(const TrackInfo& record, std::string_view bytes) {
     (void)record;  // names are file names in both cases: UTF-8, or the system's code page (UTF-8 too)
-    std::u16string name = utf8ToUtf16(bytes);
+    std::u16string name = pathToUtf16(bytes);
     std::replace(name.begin(), name.end(), u'\\', u'/');
     return name;
 }

@@ -50,7 +50,7 @@ enum class PathKind { Missing, File, Folder };
 
 PathKind pathKind(const std::u16string& path) {
     struct stat info {};
-    if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) return PathKind::Missing;
+    if (::stat(utf16ToPath(path).c_str(), &info) != 0) return PathKind::Missing;
     return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
@@ -352,10 +352,10 @@ void scanFolder(const std::u16string& folder, int depth) {
         if (!entry.directory || entry.name == u"." || entry.name == u"..") continue;
         std::u16string sub = folder + entry.name + u"/";
         struct stat there {};
-        std::string subBytes = utf16ToUtf8(folder + entry.name);  // no '/': lstat must not follow the link
+        std::string subBytes = utf16ToPath(folder + entry.name);  // no '/': lstat must not follow the link
         if (::lstat(subBytes.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
             char* real = ::realpath(subBytes.c_str(), nullptr);
-            char* mine = ::realpath(utf16ToUtf8(folder).c_str(), nullptr);
+            char* mine = ::realpath(utf16ToPath(folder).c_str(), nullptr);
             bool loops = real && mine && (std::string(mine) + "/").starts_with(std::string(real) + "/");
             std::free(real);
             std::free(mine);

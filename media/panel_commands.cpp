@@ -49,7 +49,7 @@ bool held(int key) {
 
 bool isDirectory(const std::u16string& path) {
     struct stat info {};
-    return ::stat(utf16ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(utf16ToPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::u16string extensionOfName(std::u16string_view name) {
@@ -542,7 +542,7 @@ void deleteSelectedFiles() {
 void openExternally(const std::u16string& path) {
     if (path.empty()) return;
     if (appState().isSIWithAudioFiles && !isDirectory(path)) {
-        startProgram({utf8ToUtf16(executablePath()), u"/fs", u"/f", path});
+        startProgram({pathToUtf16(executablePath()), u"/fs", u"/f", path});
         return;
     }
     ShellExecuteW(panelHost().mainWindow(), u"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

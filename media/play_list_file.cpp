@@ -38,7 +38,7 @@ void appendNumber(std::string& out, std::int32_t value) {
 // one is on disk at every moment. errno tells why it failed.
 bool writeWholeFile(const std::u16string& path, std::string_view bytes) {
     errno = 0;
-    return replaceFileAtomically(utf16ToUtf8(path), bytes);
+    return replaceFileAtomically(utf16ToPath(path), bytes);
 }
 
 void showWriteError(int code) {
@@ -109,7 +109,7 @@ std::string playListImage(const ListGrid& grid, int nowPlaying) {
             path.push_back(u'.');
             path += extension;
         }
-        appendField(out, utf16ToUtf8(path));
+        appendField(out, utf16ToPath(path));
         appendNumber(out, grid.rows[r].cells[PlayListDuration].value);
         appendNumber(out, grid.rows[r].cells[PlayListOrder].value);
         out.append("\r\n");
@@ -160,7 +160,7 @@ bool readPlayListImage(std::string_view bytes, ListGrid& grid, PlayOrderState& s
             break;
         }
         if (!grid.addRow()) break;
-        splitRowPath(utf8ToUtf16(path), folder, name, extension);
+        splitRowPath(pathToUtf16(path), folder, name, extension);
         grid.setCellText(PlayListFolder, -1, folder.c_str(), -1);
         grid.setCellText(PlayListName, -1, name.c_str(), -1);
         grid.setCellText(PlayListExtension, -1, extension.c_str(), -1);
@@ -193,7 +193,7 @@ bool readPlayListImage(std::string_view bytes, ListGrid& grid, PlayOrderState& s
 bool loadPlayList(PlayOrderState& state) {
     ListGrid* grid = mediaHost().playList();
     if (!grid) return false;
-    std::ifstream file(utf16ToUtf8(playListFilePath()), std::ios::binary);
+    std::ifstream file(utf16ToPath(playListFilePath()), std::ios::binary);
     if (!file) return false;
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return false;

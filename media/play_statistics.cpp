@@ -217,7 +217,7 @@ std::u16string statisticsPath() {
 }
 
 bool saveStatistics(const StatLog& log) {
-    std::string path = utf16ToUtf8(statisticsPath());
+    std::string path = utf16ToPath(statisticsPath());
     errno = 0;
     if (!replaceFileAtomically(path, encodeStatistics(log))) {
         showWriteError(errno ? errno : EIO);
@@ -227,7 +227,7 @@ bool saveStatistics(const StatLog& log) {
 }
 
 bool loadStatistics(StatLog& log) {
-    std::ifstream file(utf16ToUtf8(statisticsPath()), std::ios::binary);
+    std::ifstream file(utf16ToPath(statisticsPath()), std::ios::binary);
     if (!file) return false;
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return false;

@@ -11,6 +11,7 @@
 #include "audio/audio_engine.h"
 #include "core/app_state.h"
 #include "media/play_list.h"
+#include "platform/code_page.h"
 #include "platform/program_directory.h"
 #include "tests/media/play_list_host.h"
 #include "tests/support/program_folder.h"
@@ -89,6 +90,17 @@ TEST_F(PlayListFile, SaveAndLoadKeepRowsOrderAndNonAsciiPaths) {
     EXPECT_EQ(state.playedDuration, 65500u);
     EXPECT_EQ(unplayedRowCount(), 1u);
     EXPECT_GE(loaded.timeRefreshes, 1);
+}
+
+TEST_F(PlayListFile, NamesThatAreNotUtf8KeepTheirBytes) {
+    // A Latin-1 folder and file name: the bytes on disk, not U+FFFD, go to the file and come back.
+    appendRow(pathToUtf16("/music/\xE9t\xE9/").c_str(), pathToUtf16("\xFF").c_str(), u"mp3", 10, false);
+    ASSERT_TRUE(savePlayList());
+    EXPECT_EQ(test::readFile(file()), image(1, 0, row("/music/\xE9t\xE9/\xFF.mp3", 10, -1)));
+    RecordingHost loaded;
+    ASSERT_TRUE(loadPlayList(state));
+    ASSERT_EQ(loaded.grid->rowCount, 1);
+    EXPECT_EQ(utf16ToPath(rowPath(0)), "/music/\xE9t\xE9/\xFF.mp3");
 }
 
 TEST_F(PlayListFile, WrongShortAndDamagedFiles) {
