@@ -110,6 +110,7 @@ namespace {
 bool socketReadable = true;
 unsigned long lastRequestSeen = 0;
 unsigned long lastProcessedSeen = 0;
+unsigned long lastFlushed = 0;
 
 bool mayHaveUnread(Display* display) {
     return socketReadable || NextRequest(display) != lastRequestSeen ||
@@ -117,10 +118,14 @@ bool mayHaveUnread(Display* display) {
 }
 
 int eventsWaiting(Display* display) {
-    if (!mayHaveUnread(display)) return XEventsQueued(display, QueuedAlready);
+    // Events already queued come first; Xlib neither flushes nor reads
+    // while its queue holds any.
+    const int queued = XEventsQueued(display, QueuedAlready);
+    if (queued > 0 || !mayHaveUnread(display)) return queued;
     socketReadable = false;
-    const int waiting = XEventsQueued(display, QueuedAfterReading);
+    const int waiting = XEventsQueued(display, QueuedAfterFlush);
     lastRequestSeen = NextRequest(display);
+    lastFlushed = lastRequestSeen;
     lastProcessedSeen = LastKnownRequestProcessed(display);
     return waiting;
 }
@@ -131,9 +136,17 @@ void noteReadable() {
     socketReadable = true;
 }
 
+void flush() {
+    Display* display = x11::display();
+    if (!display || NextRequest(display) == lastFlushed) return;
+    XFlush(display);
+    lastFlushed = NextRequest(display);
+}
+
 void pump() {
     Display* display = x11::display();
     if (!display) return;
+    flush();
     while (eventsWaiting(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
@@ -141,12 +154,6 @@ void pump() {
         if (XFilterEvent(&event, None)) continue;
         handle(event);
     }
-}
-
-void flush() {
-    Display* display = x11::display();
-    if (!display || NextRequest(display) == lastRequestSeen) return;
-    XFlush(display);
 }
 
 bool waitForEvent(int timeoutMs) {
