@@ -1,12 +1,18 @@
 // Platform figures: copying the main window's back buffer (426 x 566) to the
-// window, per frame, and drawing one line of list text.
+// window, per frame, drawing one line of list text, and what an idle window
+// with its 10 ms timer costs in CPU time.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <chrono>
 
 #include "platform/bitmaps.h"
 #include "platform/blits.h"
 #include "platform/device_context.h"
 #include "platform/message_queue.h"
 #include "platform/text_drawing.h"
+#include "platform/timers.h"
 #include "platform/window_system.h"
 #include "tests/support/xvfb.h"
 
@@ -26,8 +32,8 @@ HWND benchWindow() {
         windowClass.lpfnWndProc = procedure;
         windowClass.lpszClassName = u"QuelmorPlatformBench";
         RegisterClassW(&windowClass);
-        const HWND made = CreateWindowExW(0, u"QuelmorPlatformBench", u"bench", WS_POPUP, 0, 0, frameWidth, frameHeight,
-                                          0, nullptr, nullptr, nullptr);
+        const HWND made = CreateWindowExW(0, u"QuelmorPlatformBench", u"bench", WS_POPUP, 0, 0, frameWidth,
+                                          frameHeight, 0, nullptr, nullptr, nullptr);
         ShowWindow(made, SW_SHOWNORMAL);
         return made;
     }();
@@ -70,7 +76,8 @@ void drawListTextLine(benchmark::State& state) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP row = CreateCompatibleBitmap(dc, 400, 17);
     SelectObject(dc, row);
-    HFONT font = CreateFontW(13, 0, 0, 0, 0, 0, 0, 0, RUSSIAN_CHARSET, OUT_TT_PRECIS, 0, ANTIALIASED_QUALITY, 0, u"Tahoma");
+    HFONT font = CreateFontW(13, 0, 0, 0, 0, 0, 0, 0, RUSSIAN_CHARSET, OUT_TT_PRECIS, 0, ANTIALIASED_QUALITY,
+                             0, u"Tahoma");
     SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     const std::u16string text = state.range(0) == 0 ? u"0127. Artist Name - A Longer Track Title (Live) .flac"
@@ -86,5 +93,77 @@ void drawListTextLine(benchmark::State& state) {
     DeleteObject(font);
 }
 BENCHMARK(drawListTextLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+double cpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+int idleTicks = 0;
+
+LRESULT idleProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        ++idleTicks;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A bare shown window whose 10 ms timer does nothing, run for 10 seconds:
+// CPU milliseconds spent per second, and the timer's pace (ticks per second,
+// 100 by design).
+void idleWindowCost(benchmark::State& state) {
+    if (!test::ensureDisplay()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    WNDCLASSW windowClass;
+    windowClass.lpfnWndProc = idleProcedure;
+    windowClass.lpszClassName = u"QuelmorIdleBench";
+    RegisterClassW(&windowClass);
+    const HWND hwnd = CreateWindowExW(0, u"QuelmorIdleBench", u"idle", WS_POPUP | WS_BORDER | WS_THICKFRAME,
+                                      0, 0, 300, 200, 0, nullptr, nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    // Settle: the first paints and the window manager's replies.
+    MSG message;
+    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    SetTimer(hwnd, 1, 10, nullptr);
+    constexpr double seconds = 10.0;
+    double cpu = 0;
+    for (auto _ : state) {
+        idleTicks = 0;
+        const double startCpu = cpuMilliseconds();
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end && GetMessageW(&message, 0, 0, 0)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        cpu = cpuMilliseconds() - startCpu;
+    }
+    state.counters["cpu_ms_per_s"] = cpu / seconds;
+    state.counters["ticks_per_s"] = idleTicks / seconds;
+    KillTimer(hwnd, 1);
+    DestroyWindow(hwnd);
+    UnregisterClassW(u"QuelmorIdleBench", nullptr);
+}
+BENCHMARK(idleWindowCost)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The floor beside it: a thread that does nothing but sleep 10 ms at a time
+// for 2 seconds. Waking 100 times a second costs this much on the machine
+// whatever the loop does.
+void idleWakeFloor(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+        const double startCpu = cpuMilliseconds();
+        for (int i = 0; i < 200; ++i) ::poll(nullptr, 0, 10);
+        cpu = cpuMilliseconds() - startCpu;
+    }
+    state.counters["cpu_ms_per_s"] = cpu / 2.0;
+}
+BENCHMARK(idleWakeFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 typedef struct _PangoFontDescription PangoFontDescription;
 typedef struct _PangoLayout PangoLayout;
+namespace text {
+class WidthCache;
+}
 
 enum class GdiKind : std::uint8_t { Bitmap, Font, Brush, Icon };
 
@@ -64,6 +67,7 @@ struct FontObject : GdiObject {
     enum class Symbols : std::uint8_t { Plain, Marlett, Webdings };
     PangoFontDescription* description = nullptr;
     PangoLayout* layout = nullptr;  // reused for every call with this font
+    std::shared_ptr<text::WidthCache> widths;  // plain-text widths, made on first measure
     Symbols symbols = Symbols::Plain;
     std::u16string face;
     int cellHeight = 0;  // tmHeight

@@ -40,8 +40,14 @@ void killAllFor(HWND hwnd);
 
 namespace events {
 
-// Translates every X event waiting on the connection (GUI thread).
+// Translates every X event waiting on the connection (GUI thread). The socket
+// is only read when noteReadable was called or requests or replies passed
+// since the last pump.
 void pump();
+// The loop's poll saw the X connection readable.
+void noteReadable();
+// Sends buffered requests, if any were made since the last pump.
+void flush();
 // Waits for the X connection to hold an event, at most timeoutMs.
 bool waitForEvent(int timeoutMs);
 

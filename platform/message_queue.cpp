@@ -74,6 +74,11 @@ POINT lastPointer;
 MSG lastKey;
 std::u16string lastKeyText;
 ModalLoopHook modalHook;
+DWORD lastDescriptorPoll = 0;
+
+// While messages keep coming the loop never sleeps in poll; watched
+// descriptors are then looked at every few milliseconds, not on every message.
+constexpr DWORD descriptorPollInterval = 5;
 
 bool matches(const MSG& message, HWND hwnd, UINT first, UINT last) {
     if (hwnd && message.hwnd != hwnd) return false;
@@ -108,7 +113,10 @@ void pollDescriptors(int timeoutMs) {
     const std::size_t firstWatched = fds.size();
     for (const Descriptor& d : descriptors) fds.push_back({d.fd, POLLIN, 0});
 
-    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    const int woken = ::poll(fds.data(), fds.size(), timeoutMs);
+    lastDescriptorPoll = GetTickCount();
+    if (woken <= 0) return;
+    if (display && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) events::noteReadable();
     if (fds[0].revents & POLLIN) {
         std::uint64_t count = 0;
         [[maybe_unused]] auto got = ::read(wakeFd, &count, sizeof count);
@@ -119,7 +127,8 @@ void pollDescriptors(int timeoutMs) {
         if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(fds[i].fd);
     }
     for (int fd : ready) {
-        auto found = std::find_if(descriptors.begin(), descriptors.end(), [fd](const Descriptor& d) { return d.fd == fd; });
+        auto found = std::find_if(descriptors.begin(), descriptors.end(),
+                                  [fd](const Descriptor& d) { return d.fd == fd; });
         if (found == descriptors.end()) continue;
         auto callback = found->onReadable;
         callback();
@@ -128,7 +137,8 @@ void pollDescriptors(int timeoutMs) {
 
 bool takeMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
     runSentMessages();
-    if (!descriptors.empty()) pollDescriptors(0);
+    if (!descriptors.empty() && GetTickCount() - lastDescriptorPoll >= descriptorPollInterval)
+        pollDescriptors(0);
     if (x11::connected() && x11::onGuiThread()) events::pump();
 
     MSG message;
@@ -189,9 +199,8 @@ bool takeMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
 
 void sleepUntilMessage(int timeoutMs) {
     if (x11::connected() && x11::onGuiThread()) {
-        Display* display = x11::display();
-        XFlush(display);
-        if (XEventsQueued(display, QueuedAlready) > 0) return;
+        events::flush();
+        if (XEventsQueued(x11::display(), QueuedAlready) > 0) return;
     }
     int wait = timers::millisecondsUntilNext();
     if (timeoutMs >= 0 && (wait < 0 || timeoutMs < wait)) wait = timeoutMs;
@@ -269,8 +278,8 @@ bool waitMessageFor(int timeoutMs) {
 
 BOOL TranslateMessage(const MSG* message) {
     if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return FALSE;
-    if (message->hwnd != lastKey.hwnd || message->wParam != lastKey.wParam || message->lParam != lastKey.lParam ||
-        message->time != lastKey.time || lastKeyText.empty()) {
+    if (message->hwnd != lastKey.hwnd || message->wParam != lastKey.wParam ||
+        message->lParam != lastKey.lParam || message->time != lastKey.time || lastKeyText.empty()) {
         return FALSE;
     }
     const UINT charMessage = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;

@@ -8,6 +8,7 @@
 
 #include "platform/code_page.h"
 #include "platform/gdi_internal.h"
+#include "platform/text_measuring.h"
 
 namespace {
 
@@ -95,6 +96,17 @@ int textWidth(FontObject& font, const char16_t* text, int count) {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     return logical.width;
+}
+
+// Measuring only: plain text is summed from cached glyph widths, the rest is
+// laid out. Drawing needs the layout and goes through textWidth instead.
+int measuredWidth(FontObject& font, const char16_t* text, int count) {
+    if (font.symbols == FontObject::Symbols::Plain) {
+        if (!font.widths) font.widths = text::widthCacheFor(sharedContext(font.antialias), font.description);
+        const int width = text::simpleTextWidth(*font.widths, text, count);
+        if (width >= 0) return width;
+    }
+    return textWidth(font, text, count);
 }
 
 // Windows' menu and label prefixes: "&x" underlines x (not drawn here), "&&" is "&".
@@ -259,7 +271,7 @@ BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
 BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size) {
     FontObject* font = selectedFont(dc);
     if (!font || !size) return FALSE;
-    size->cx = text && count > 0 ? textWidth(*font, text, count) : 0;
+    size->cx = text && count > 0 ? measuredWidth(*font, text, count) : 0;
     size->cy = font->cellHeight;
     return TRUE;
 }
@@ -349,6 +361,13 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) 
     pango_cairo_show_layout(cr, layout);
     gdi::endDrawing(*dc, cr);
     return height;
+}
+
+int plainTextWidth(HDC dc, const char16_t* text, int count) {
+    FontObject* font = selectedFont(dc);
+    if (!font || !text || count <= 0 || font->symbols != FontObject::Symbols::Plain) return -1;
+    if (!font->widths) font->widths = text::widthCacheFor(sharedContext(font->antialias), font->description);
+    return text::simpleTextWidth(*font->widths, text, count);
 }
 
 bool fontCoversText(HDC dc, const char16_t* text, int count) {

@@ -201,6 +201,9 @@ void beginMoveResize(WindowRecord& window, LRESULT hitCode, int screenX, int scr
     WindowRecord* still = windows::find(hwnd);
     if (!still) return;
     if (x11::windowManagerSupports("_NET_WM_MOVERESIZE")) {
+        // The window manager runs the drag: it must know the current minimum.
+        windows::refreshSizeHints(*still);
+        if (!(still = windows::find(hwnd))) return;
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = still->xid;
@@ -278,6 +281,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT:
         paintPlainFrame(hwnd);
         return 0;
+    case WM_SETICON:
+        return reinterpret_cast<LRESULT>(windows::setIcon(*window, wParam, reinterpret_cast<HICON>(lParam)));
+    case WM_GETICON:
+        return reinterpret_cast<LRESULT>(window->icons[wParam == ICON_SMALL ? 0 : 1]);
     default:
         return 0;
     }

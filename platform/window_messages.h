@@ -27,6 +27,8 @@ constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_STYLECHANGED = 0x007D;
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
@@ -223,6 +225,10 @@ constexpr int IDC_ARROW_ID = 32512;
 // Icon ids (LoadIconW with no module).
 inline const char16_t* const IDI_APPLICATION = MAKEINTRESOURCEW(32512);
 inline const char16_t* const IDI_WINLOGO = MAKEINTRESOURCEW(32517);
+
+// WM_SETICON / WM_GETICON wParam.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
 
 // PeekMessageW.
 constexpr UINT PM_NOREMOVE = 0x0000;

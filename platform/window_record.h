@@ -19,21 +19,22 @@ struct WindowRecord {
     DWORD exStyle = 0;
     std::intptr_t userData = 0;
 
-    RECT rect;             // screen coordinates, frame included
-    RECT restoreRect;      // the normal rectangle while maximized
-    bool shown = false;    // the program asked for it to be visible
-    bool viewable = false; // the server has mapped it
+    RECT rect;              // screen coordinates, frame included
+    RECT restoreRect;       // the normal rectangle while maximized
+    bool shown = false;     // the program asked for it to be visible
+    bool viewable = false;  // the server has mapped it
     bool minimized = false;
     bool maximized = false;
     bool activateWhenMapped = false;
     bool overrideRedirect = false;  // menus and other transient pop-ups
 
-    RECT invalid;          // client coordinates; empty when valid
+    RECT invalid;  // client coordinates; empty when valid
     bool frameDirty = false;
 
     XIC inputContext = nullptr;
     HMENU systemMenu = nullptr;
     cairo_surface_t* drawable = nullptr;  // window DC target, made on first use
+    HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG as the program set them (not owned)
 };
 
 namespace windows {
@@ -58,6 +59,15 @@ void addInvalid(WindowRecord& window, const RECT& clientRect);
 // The first window with a pending paint, or 0.
 HWND nextToPaint();
 void releaseDrawable(WindowRecord& window);
+
+// Publishes the position and the procedure's WM_GETMINMAXINFO limits to the
+// window manager (WM_NORMAL_HINTS). May destroy the window through its
+// procedure; look it up again afterwards.
+void refreshSizeHints(WindowRecord& window);
+
+// WM_SETICON: keeps the handle (the program owns it) and publishes the
+// pixels of both icons as _NET_WM_ICON. Returns the previous icon.
+HICON setIcon(WindowRecord& window, WPARAM which, HICON icon);
 
 // Input focus bookkeeping for GetFocus and keyboard routing.
 HWND focused();

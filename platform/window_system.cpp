@@ -126,15 +126,36 @@ void describeToWindowManager(WindowRecord& window) {
 }
 
 // Pins the position so that the window manager places the window where the
-// program asked.
+// program asked, and tells it the smallest (and largest) size the procedure
+// allows through WM_GETMINMAXINFO, so that a frame drag stops there. Asked
+// again whenever the window is placed, shown, reframed or dragged, so a
+// changed minimum reaches the window manager.
 void setPositionHints(const WindowRecord& window) {
+    const HWND hwnd = window.xid;
+    const int b = windows::border(window);
+    MINMAXINFO limits;
+    limits.ptMinTrackSize = POINT{1, 1};
+    const POINT defaultMax{x11::screenWidth() + 2 * b, x11::screenHeight() + 2 * b};
+    limits.ptMaxTrackSize = defaultMax;
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const WindowRecord* still = windows::find(hwnd);
+    if (!still) return;
     XSizeHints hints{};
-    hints.flags = USPosition | USSize | PPosition | PSize;
-    hints.x = window.rect.left;
-    hints.y = window.rect.top;
-    hints.width = window.rect.right - window.rect.left;
-    hints.height = window.rect.bottom - window.rect.top;
-    XSetWMNormalHints(x11::display(), window.xid, &hints);
+    hints.flags = USPosition | USSize | PPosition | PSize | PMinSize;
+    hints.x = still->rect.left;
+    hints.y = still->rect.top;
+    hints.width = still->rect.right - still->rect.left;
+    hints.height = still->rect.bottom - still->rect.top;
+    hints.min_width = std::max<int>(1, limits.ptMinTrackSize.x);
+    hints.min_height = std::max<int>(1, limits.ptMinTrackSize.y);
+    // Only a limit the procedure set itself; the default would pin the
+    // window to the screen it was made on.
+    if (limits.ptMaxTrackSize.x != defaultMax.x || limits.ptMaxTrackSize.y != defaultMax.y) {
+        hints.flags |= PMaxSize;
+        hints.max_width = std::max<int>(hints.min_width, limits.ptMaxTrackSize.x);
+        hints.max_height = std::max<int>(hints.min_height, limits.ptMaxTrackSize.y);
+    }
+    XSetWMNormalHints(x11::display(), still->xid, &hints);
 }
 
 LPARAM clientOrigin(const WindowRecord& window) {
@@ -171,9 +192,11 @@ void placeWindow(WindowRecord& window, const RECT& target, bool move, bool size)
     if (!moved && !resized) return;
     window.rect = next;
     const HWND hwnd = window.xid;
+    // The window manager weighs the request against the hints, so they go first.
+    if (!window.overrideRedirect) setPositionHints(window);
+    if (!windows::find(hwnd)) return;
     XMoveResizeWindow(x11::display(), window.xid, next.left, next.top,
                       static_cast<unsigned>(next.right - next.left), static_cast<unsigned>(next.bottom - next.top));
-    setPositionHints(window);
     if (resized && window.drawable) {
         cairo_xlib_surface_set_size(window.drawable, next.right - next.left, next.bottom - next.top);
     }
@@ -294,6 +317,9 @@ HWND createWindow(DWORD exStyle, WNDPROC procedure, const std::u16string& classN
         DestroyWindow(hwnd);
         return 0;
     }
+    if (!overrideRedirect) {
+        if (WindowRecord* made = windows::find(hwnd)) setPositionHints(*made);
+    }
     if (windows::find(hwnd) && (style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);
     return windows::find(hwnd) ? hwnd : 0;
 }
@@ -301,6 +327,10 @@ HWND createWindow(DWORD exStyle, WNDPROC procedure, const std::u16string& classN
 }  // namespace
 
 namespace windows {
+
+void refreshSizeHints(WindowRecord& window) {
+    setPositionHints(window);
+}
 
 WindowRecord* find(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -464,8 +494,13 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* t
     if (!className) return 0;
     auto found = classes.find(className);
     if (found == classes.end()) return 0;
-    return createWindow(exStyle, found->second.lpfnWndProc, found->first, title, style, x, y, width, height, false,
-                        param);
+    const HWND hwnd = createWindow(exStyle, found->second.lpfnWndProc, found->first, title, style, x, y, width,
+                                   height, false, param);
+    // The class icon is the window's until WM_SETICON replaces it.
+    if (WindowRecord* window = windows::find(hwnd); window && found->second.hIcon && !window->icons[ICON_BIG]) {
+        windows::setIcon(*window, ICON_BIG, found->second.hIcon);
+    }
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -558,6 +593,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
         window->activateWhenMapped = activate;
         SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (!(window = windows::find(hwnd))) return wasVisible;
+        if (!window->overrideRedirect) {
+            setPositionHints(*window);
+            if (!(window = windows::find(hwnd))) return wasVisible;
+        }
         windows::mapAndWait(*window);
         if (WindowRecord* shown = windows::find(hwnd)) {
             shown->frameDirty = windows::border(*shown) > 0;
@@ -635,6 +674,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         SendMessageW(hwnd, WM_SIZE, sizeKind(*window), clientSize(*window));
         if (!(window = windows::find(hwnd))) return TRUE;
         InvalidateRect(hwnd, nullptr, TRUE);
+        if (!window->overrideRedirect) windows::refreshSizeHints(*window);
+        if (!(window = windows::find(hwnd))) return TRUE;
     }
     const bool move = !(flags & SWP_NOMOVE);
     const bool size = !(flags & SWP_NOSIZE);

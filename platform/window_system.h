@@ -29,7 +29,14 @@ BOOL DestroyWindow(HWND hwnd);
 // The default handling: hit testing, moving and resizing from hit codes,
 // WM_CLOSE destroys, Alt+F4 closes, WM_SYSCOMMAND minimises, maximises,
 // restores and closes, WM_PAINT validates, WM_NCPAINT draws a plain frame,
-// WM_GETMINMAXINFO leaves the defaults.
+// WM_GETMINMAXINFO leaves the defaults, WM_SETICON keeps the icon (the caller
+// still owns it) and shows it to the desktop, WM_GETICON returns it.
+//
+// What the desktop reads: WM_CLASS "quelmor", "Quelmor"; the title as
+// _NET_WM_NAME in UTF-8, kept in step with SetWindowTextW; _NET_WM_PID; the
+// class icon or WM_SETICON's icons as _NET_WM_ICON; WM_GETMINMAXINFO's
+// minimum (and a maximum the procedure set) as WM_NORMAL_HINTS, asked again
+// whenever the window is placed, shown, reframed or dragged by its frame.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 BOOL IsWindow(HWND hwnd);

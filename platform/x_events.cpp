@@ -61,51 +61,93 @@ void handle(XEvent& event) {
     WindowRecord* window = windows::findX(event.xany.window);
     if (!window) return;
     switch (event.type) {
-    case Expose:
-        handleExpose(*window, event.xexpose);
-        break;
-    case ConfigureNotify:
-        handleConfigure(*window, event.xconfigure);
-        break;
-    case MapNotify:
-        windows::noteMapped(*window, true);
-        break;
-    case UnmapNotify:
-        windows::noteMapped(*window, false);
-        break;
-    case FocusIn:
-    case FocusOut:
-        handleFocus(*window, event.xfocus);
-        break;
-    case PropertyNotify:
-        if (event.xproperty.atom == x11::atom("WM_STATE")) windows::noteStateChange(*window);
-        break;
-    case ClientMessage:
-        handleClientMessage(*window, event.xclient);
-        break;
-    case KeyPress:
-    case KeyRelease:
-        keyboard::translate(event.xkey);
-        break;
-    case ButtonPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify:
-        mouse::translate(event);
-        break;
-    default:
-        break;
+        case Expose:
+            handleExpose(*window, event.xexpose);
+            break;
+        case ConfigureNotify:
+            handleConfigure(*window, event.xconfigure);
+            break;
+        case MapNotify:
+            windows::noteMapped(*window, true);
+            break;
+        case UnmapNotify:
+            windows::noteMapped(*window, false);
+            break;
+        case FocusIn:
+        case FocusOut:
+            handleFocus(*window, event.xfocus);
+            break;
+        case PropertyNotify:
+            if (event.xproperty.atom == x11::atom("WM_STATE")) windows::noteStateChange(*window);
+            break;
+        case ClientMessage:
+            handleClientMessage(*window, event.xclient);
+            break;
+        case KeyPress:
+        case KeyRelease:
+            keyboard::translate(event.xkey);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+        case EnterNotify:
+            mouse::translate(event);
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
 namespace events {
+namespace {
+
+// The socket is read only when there can be something to read: poll saw it
+// readable, or requests went out or replies came in since the last look (a
+// reply wait may leave events behind in the connection's own queue, where
+// poll cannot see them). An idle wake-up costs no read at all.
+bool socketReadable = true;
+unsigned long lastRequestSeen = 0;
+unsigned long lastProcessedSeen = 0;
+unsigned long lastFlushed = 0;
+
+bool mayHaveUnread(Display* display) {
+    return socketReadable || NextRequest(display) != lastRequestSeen ||
+           LastKnownRequestProcessed(display) != lastProcessedSeen;
+}
+
+int eventsWaiting(Display* display) {
+    // Events already queued come first; Xlib neither flushes nor reads
+    // while its queue holds any.
+    const int queued = XEventsQueued(display, QueuedAlready);
+    if (queued > 0 || !mayHaveUnread(display)) return queued;
+    socketReadable = false;
+    const int waiting = XEventsQueued(display, QueuedAfterFlush);
+    lastRequestSeen = NextRequest(display);
+    lastFlushed = lastRequestSeen;
+    lastProcessedSeen = LastKnownRequestProcessed(display);
+    return waiting;
+}
+
+}  // namespace
+
+void noteReadable() {
+    socketReadable = true;
+}
+
+void flush() {
+    Display* display = x11::display();
+    if (!display || NextRequest(display) == lastFlushed) return;
+    XFlush(display);
+    lastFlushed = NextRequest(display);
+}
 
 void pump() {
     Display* display = x11::display();
     if (!display) return;
-    while (XPending(display) > 0) {
+    flush();
+    while (eventsWaiting(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         // The input method may take key events for composing.
@@ -118,9 +160,11 @@ bool waitForEvent(int timeoutMs) {
     Display* display = x11::display();
     if (!display) return false;
     XFlush(display);
-    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    if (eventsWaiting(display) > 0) return true;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    return ::poll(&fd, 1, timeoutMs) > 0;
+    const bool readable = ::poll(&fd, 1, timeoutMs) > 0;
+    if (readable) noteReadable();
+    return readable;
 }
 
 }  // namespace events
