@@ -22,6 +22,7 @@ namespace {
 
 constexpr int MaxConsecutiveErrors = 500;  // damaged data is skipped, endless garbage ends the stream
 constexpr std::uint64_t Unknown = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t KeptTagBlocks = 16;  // replaced tag blocks stay readable this long
 
 bool isLayoutUsable(const AVChannelLayout& layout) {
     return layout.nb_channels > 0 && layout.order != AV_CHANNEL_ORDER_UNSPEC;
@@ -380,20 +381,29 @@ void FfmpegDecoder::rebuildMetadataTags() {
     appendMetadata(list, demuxer_->metadata);
     appendMetadata(list, demuxer_->streams[streamIndex_]->metadata);
     finishTagList(list);
-    tagBlocks_[kind] = std::move(list);
+    setTagBlock(kind, std::move(list));
+}
+
+void FfmpegDecoder::setTagBlock(DWORD kind, std::string block) {
+    auto& slot = tagBlocks_[kind];
+    if (slot) {
+        retiredTags_.push_back(std::move(slot));
+        if (retiredTags_.size() > KeptTagBlocks) retiredTags_.pop_front();
+    }
+    slot = std::make_unique<const std::string>(std::move(block));
 }
 
 const char* FfmpegDecoder::tags(DWORD kind) {
     if (!fileTagsRead_ && !localPath_.empty()) {
         fileTagsRead_ = true;
         TagFile file(localPath_);
-        tagBlocks_[BASS_TAG_ID3] = readId3v1Block(file);
-        tagBlocks_[BASS_TAG_ID3V2] = readId3v2Block(file);
-        tagBlocks_[BASS_TAG_APE] = readApeTagList(file);
+        setTagBlock(BASS_TAG_ID3, readId3v1Block(file));
+        setTagBlock(BASS_TAG_ID3V2, readId3v2Block(file));
+        setTagBlock(BASS_TAG_APE, readApeTagList(file));
     }
     auto found = tagBlocks_.find(kind);
-    if (found == tagBlocks_.end() || found->second.empty()) return nullptr;
-    return found->second.data();
+    if (found == tagBlocks_.end() || !found->second || found->second->empty()) return nullptr;
+    return found->second->data();
 }
 
 std::uint64_t FfmpegDecoder::filePosition(DWORD mode) {
@@ -408,7 +418,7 @@ std::uint64_t FfmpegDecoder::filePosition(DWORD mode) {
     }
     case BASS_FILEPOS_START: {
         const char* id3v2 = tags(BASS_TAG_ID3V2);
-        return id3v2 ? tagBlocks_[BASS_TAG_ID3V2].size() : 0;
+        return id3v2 ? tagBlocks_[BASS_TAG_ID3V2]->size() : 0;
     }
     default:
         return Unknown;

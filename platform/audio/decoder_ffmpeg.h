@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ private:
     bool convertFrame(AVFrame* frame);
     void countPacketsForLength();
     void rebuildMetadataTags();
+    void setTagBlock(DWORD kind, std::string block);
 
     AVFormatContext* demuxer_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -85,7 +87,11 @@ private:
     bool ended_ = false;
     int consecutiveErrors_ = 0;
 
-    std::map<DWORD, std::string> tagBlocks_;
+    // Blocks handed out stay where they are: a block replaced when the
+    // stream's comments change is retired, not freed, because a reader on
+    // another thread may still hold it.
+    std::map<DWORD, std::unique_ptr<const std::string>> tagBlocks_;
+    std::deque<std::unique_ptr<const std::string>> retiredTags_;
     bool fileTagsRead_ = false;
     std::uint32_t oggSerial_ = 0;
 };

@@ -207,7 +207,12 @@ TEST_F(LibraryTest, FlacNeedsItsPlugInAndReportsIt) {
     ASSERT_NE(info, nullptr);
     ASSERT_GE(info->formatc, 1u);
     EXPECT_STREQ(info->formats[0].name, "FLAC");
-    EXPECT_STREQ(info->formats[0].exts, "*.flac;*.fla");
+    // The first form carries every form's patterns (FLAC in Ogg too): the
+    // player reads only that one.
+    EXPECT_STREQ(info->formats[0].exts, "*.flac;*.fla;*.oga");
+    if (info->formatc > 1) {
+        EXPECT_STREQ(info->formats[1].exts, "*.oga");
+    }
     EXPECT_EQ(loadFlacPlugin(), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
 
@@ -226,6 +231,51 @@ TEST_F(LibraryTest, FlacNeedsItsPlugInAndReportsIt) {
     EXPECT_EQ(BASS_ChannelIsActive(flac), BASS_ACTIVE_STOPPED);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_EQ(BASS_PluginGetInfo(plugin), nullptr);
+}
+
+TEST_F(LibraryTest, EveryPlugInListsAllItsExtensionsInItsFirstForm) {
+    struct Case {
+        const char* plugin;
+        const char* firstForm;
+    };
+    const Case cases[] = {
+        {"bass_aac.so", "*.aac;*.adts;*.m4a;*.m4b;*.mp4"},
+        {"bass_ac3.so", "*.ac3;*.eac3;*.dts"},
+        {"bassopus.so", "*.opus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        HPLUGIN plugin = BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + c.plugin).c_str(), 0);
+        ASSERT_NE(plugin, 0u) << BASS_ErrorGetCode();
+        const BASS_PLUGININFO* info = BASS_PluginGetInfo(plugin);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->formats[0].exts, c.firstForm);
+        EXPECT_TRUE(BASS_PluginFree(plugin));
+    }
+}
+
+TEST_F(LibraryTest, TagBlocksHandedOutSurviveAChainedOggLink) {
+    // Two Vorbis streams one after the other in one file: the comments change
+    // at the link while a reader may still hold the first block.
+    const test::TempDir& d = *dir_;
+    test::makeAudio(d, "first.ogg", "sine=frequency=440:duration=1", "-c:a libvorbis -metadata TITLE=First");
+    test::makeAudio(d, "second.ogg", "sine=frequency=440:duration=1", "-c:a libvorbis -metadata TITLE=Second");
+    test::writeFile(d / "chained.ogg", test::readFile(d / "first.ogg") + test::readFile(d / "second.ogg"));
+    DWORD channel = decode("chained.ogg");
+    ASSERT_NE(channel, 0u);
+    const char* before = BASS_ChannelGetTags(channel, BASS_TAG_OGG);
+    ASSERT_NE(before, nullptr);
+    std::string first(before, strlen(before));
+    std::vector<char> buffer(1 << 16);
+    while (BASS_ChannelGetData(channel, buffer.data(), static_cast<DWORD>(buffer.size())) != static_cast<DWORD>(-1)) {
+    }
+    EXPECT_EQ(std::string(before), first);  // still readable, still the old comments
+    const char* after = BASS_ChannelGetTags(channel, BASS_TAG_OGG);
+    ASSERT_NE(after, nullptr);
+    bool second = false;
+    for (const char* at = after; *at; at += std::strlen(at) + 1) second = second || strcasecmp(at, "TITLE=Second") == 0;
+    EXPECT_TRUE(second);
+    BASS_StreamFree(channel);
 }
 
 TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {
