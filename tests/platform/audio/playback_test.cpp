@@ -147,6 +147,35 @@ TEST_F(PlaybackTest, VolumeSlidesEndWithTheirSyncAndLoopingGoesOn) {
     ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(channel) == BASS_ACTIVE_STOPPED; }, 3000ms));
 }
 
+void pauseAtSync(HSYNC, DWORD channel, DWORD, void* user) {
+    BASS_ChannelPause(channel);
+    ++static_cast<SyncLog*>(user)->calls;
+}
+
+TEST_F(PlaybackTest, AFadeBeforeAPauseEndsInThePauseWhateverHappensDuringIt) {
+    // The fade-out of a smooth pause: a one-time mixtime slide sync pauses.
+    // Neither a volume change during the fade nor polling its state may lose it.
+    enum class During { VolumeChange, PollingUntilDone };
+    for (During during : {During::VolumeChange, During::PollingUntilDone}) {
+        SCOPED_TRACE(static_cast<int>(during));
+        ASSERT_TRUE(BASS_Init(0, 44100, 0, 0, nullptr));
+        DWORD channel = openTone(BASS_SAMPLE_LOOP);
+        BASS_ChannelPlay(channel, false);
+        SyncLog paused;
+        ASSERT_TRUE(BASS_ChannelSlideAttribute(channel, BASS_ATTRIB_VOL, 0.0f, 320));
+        BASS_ChannelSetSync(channel, BASS_SYNC_SLIDE | BASS_SYNC_MIXTIME | BASS_SYNC_ONETIME, 0, pauseAtSync, &paused);
+        if (during == During::VolumeChange) {
+            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(BASS_ChannelSetAttribute(channel, BASS_ATTRIB_VOL, 0.5f));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !BASS_ChannelIsSliding(channel, BASS_ATTRIB_VOL); }, 2000ms));
+        }
+        ASSERT_TRUE(waitFor([&] { return paused.calls == 1; }, 2000ms));
+        EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PAUSED);
+        BASS_Free();
+    }
+}
+
 TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {
     BASS_DEVICEINFO info{};
     ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
