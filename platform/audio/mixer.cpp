@@ -179,8 +179,8 @@ void Mixer::run() {
         if (!output_->write(block_.data(), frames)) {
             output_ = openNullOutput(rate_, channels_);  // the device is gone: keep time without it
         }
-        pacer.afterWrite(frames);
         std::int64_t delay = output_->delayFrames();
+        pacer.afterWrite(frames, delay);
         publishedDelay = delay >= 0 ? delay : pacer.leadFrames();
 
         auto now = std::chrono::steady_clock::now();

@@ -2,8 +2,8 @@
 //
 // The mixer thread is the only caller. write() may block until the device
 // takes the block (ALSA) or return at once (the "No sound" device, ALSA's
-// null plug-in); the mixer's pacer keeps either from running ahead of the
-// clock. Implementations: output_null.cpp, output_alsa.cpp.
+// null plug-in); the mixer's pacer keeps either from running ahead of what
+// is heard, by the device's delay where it reports one. Implementations: output_null.cpp, output_alsa.cpp.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/audio/bass.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/output.h"
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -174,6 +176,51 @@ TEST_F(PlaybackTest, AFadeBeforeAPauseEndsInThePauseWhateverHappensDuringIt) {
         EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PAUSED);
         BASS_Free();
     }
+}
+
+// A sound card whose clock runs `speed` times the machine's: write() blocks
+// while its buffer is full, and it counts the times it found the buffer empty.
+class FastClockOutput final : public audio::Output {
+public:
+    explicit FastClockOutput(double speed, std::atomic<int>& underruns) : speed_(speed), underruns_(underruns) {}
+
+    std::uint32_t rate() const override { return 44100; }
+    std::uint32_t channels() const override { return 2; }
+    std::uint32_t blockFrames() const override { return 441; }
+    std::uint32_t bufferFrames() const override { return 4410; }
+    bool isClocked() const override { return true; }
+    bool write(const std::int16_t*, std::uint32_t frames) override {
+        if (written_ == 0) start_ = std::chrono::steady_clock::now();
+        if (written_ > 0 && played() >= written_) ++underruns_;
+        while (written_ + frames - std::min(played(), written_) > bufferFrames()) std::this_thread::sleep_for(1ms);
+        written_ += frames;
+        return true;
+    }
+    std::int64_t delayFrames() override {
+        std::int64_t waiting = written_ - played();
+        return waiting > 0 ? waiting : -1;
+    }
+
+private:
+    std::int64_t played() const {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        return static_cast<std::int64_t>(seconds * 44100 * speed_);
+    }
+    double speed_;
+    std::atomic<int>& underruns_;
+    std::chrono::steady_clock::time_point start_;
+    std::int64_t written_ = 0;
+};
+
+TEST_F(PlaybackTest, ACardWhoseClockRunsFastIsKeptFed) {
+    // 5 % fast: the machine's clock would hold the mixer back by a buffer's
+    // worth within about two seconds.
+    std::atomic<int> underruns{0};
+    {
+        audio::Mixer mixer(std::make_unique<FastClockOutput>(1.05, underruns));
+        std::this_thread::sleep_for(3s);
+    }
+    EXPECT_EQ(underruns, 0);
 }
 
 TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {
