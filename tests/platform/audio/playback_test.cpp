@@ -187,7 +187,7 @@ public:
     std::uint32_t rate() const override { return 44100; }
     std::uint32_t channels() const override { return 2; }
     std::uint32_t blockFrames() const override { return 441; }
-    std::uint32_t bufferFrames() const override { return 4410; }
+    std::uint32_t bufferFrames() const override { return 22050; }  // half a second: ample for a busy machine
     bool isClocked() const override { return true; }
     bool write(const std::int16_t*, std::uint32_t frames) override {
         if (written_ == 0) start_ = std::chrono::steady_clock::now();
@@ -213,11 +213,12 @@ private:
 };
 
 TEST_F(PlaybackTest, ACardWhoseClockRunsFastIsKeptFed) {
-    // 5 % fast: the machine's clock would hold the mixer back by a buffer's
-    // worth within about two seconds.
+    // Half again as fast as the machine's clock (a 1 % fast card shows the
+    // same after minutes): paced by the machine's clock, the mixer would fall
+    // a whole buffer behind within about a second.
     std::atomic<int> underruns{0};
     {
-        audio::Mixer mixer(std::make_unique<FastClockOutput>(1.05, underruns));
+        audio::Mixer mixer(std::make_unique<FastClockOutput>(1.5, underruns));
         std::this_thread::sleep_for(3s);
     }
     EXPECT_EQ(underruns, 0);
