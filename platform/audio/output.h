@@ -47,7 +47,8 @@ struct OutputDevice {
     DWORD flags = 0;     // BASS_DEVICE_ENABLED, BASS_DEVICE_DEFAULT
 };
 
-// Device 1 is the system default, then every other ALSA playback PCM.
+// Device 1 is the system default, then every other ALSA playback PCM; none
+// at all when the default leads nowhere (no sound card).
 std::vector<OutputDevice> listAlsaDevices();
 
 }  // namespace audio

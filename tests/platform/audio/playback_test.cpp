@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -222,6 +224,23 @@ TEST_F(PlaybackTest, ACardWhoseClockRunsFastIsKeptFed) {
         std::this_thread::sleep_for(3s);
     }
     EXPECT_EQ(underruns, 0);
+}
+
+TEST_F(PlaybackTest, WithoutASoundCardNoDeviceIsListedAndAlsaStaysQuiet) {
+    if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound cards";
+    // The system's own ALSA configuration, whose default is the first card;
+    // in a fresh process, and nothing may reach the terminal.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("ALSA_CONFIG_PATH");
+            BASS_DEVICEINFO info{};
+            bool failed = !BASS_Init(-1, 192000, 0, 0, nullptr) && BASS_ErrorGetCode() == BASS_ERROR_DEVICE;
+            bool noDevice = !BASS_GetDeviceInfo(1, &info) && BASS_ErrorGetCode() == BASS_ERROR_DEVICE;
+            bool noSound = BASS_GetDeviceInfo(0, &info) && BASS_Init(0, 44100, 0, 0, nullptr) && BASS_Free();
+            std::_Exit(failed && noDevice && noSound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {
