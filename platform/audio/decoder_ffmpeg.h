@@ -63,6 +63,7 @@ private:
     void countPacketsForLength();
     void rebuildMetadataTags();
     void setTagBlock(DWORD kind, std::string block);
+    void estimateLength();
 
     AVFormatContext* demuxer_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -86,6 +87,13 @@ private:
     bool draining_ = false;
     bool ended_ = false;
     int consecutiveErrors_ = 0;
+
+    // The stream's first packet, for what the header did not say: the
+    // MPEG audio layer, and the length of a file without one.
+    std::int64_t firstPacketBytes_ = 0;
+    std::int64_t firstPacketDuration_ = 0;  // in the stream's time base; 0 when unknown
+    std::int64_t firstPacketPos_ = -1;
+    std::uint32_t firstPacketHeader_ = 0;   // its first four bytes, big-endian
 
     // Blocks handed out stay where they are: a block replaced when the
     // stream's comments change is retired, not freed, because a reader on

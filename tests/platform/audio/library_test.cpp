@@ -278,6 +278,44 @@ TEST_F(LibraryTest, TagBlocksHandedOutSurviveAChainedOggLink) {
     BASS_StreamFree(channel);
 }
 
+TEST_F(LibraryTest, FilesWhoseHeaderGivesNoLengthGetAnEstimateAndTheirTrueLayer) {
+    const test::TempDir& d = *dir_;
+    test::makeAudio(d, "noxing.mp3", "sine=frequency=440:duration=4", "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0");
+    test::makeAudio(d, "layer2.mp2", "sine=frequency=440:duration=4", "-ac 2 -c:a mp2 -b:a 192k");
+    test::makeAudio(d, "raw.aac", "sine=frequency=440:duration=4", "-ac 2 -c:a aac -b:a 128k");
+    test::makeAudio(d, "dolby.ac3", "sine=frequency=440:duration=4:sample_rate=48000", "-ac 2 -c:a ac3");
+    std::string wav = test::readFile(d / "pcm16.wav");  // 2 s; the data chunk claims 4 GB
+    wav.replace(wav.find("data") + 4, 4, "\xff\xff\xff\xff");
+    test::writeFile(d / "badsize.wav", wav);
+    for (const char* plugin : {"bass_aac.so", "bass_ac3.so"}) {
+        ASSERT_NE(BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0), 0u);
+    }
+    struct Case {
+        const char* file;
+        DWORD ctype;
+        double seconds;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"badsize.wav", BASS_CTYPE_STREAM_WAV_PCM, 2.0, 0.001},
+        {"noxing.mp3", BASS_CTYPE_STREAM_MP3, 4.0, 0.1},
+        {"layer2.mp2", BASS_CTYPE_STREAM_MP2, 4.0, 0.1},
+        {"dolby.ac3", BASS_CTYPE_STREAM_AC3, 4.0, 0.1},
+        {"raw.aac", BASS_CTYPE_STREAM_AAC, 4.0, 0.6},  // variable frame sizes: a rough estimate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DWORD channel = decode(c.file);
+        ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+        BASS_CHANNELINFO info{};
+        BASS_ChannelGetInfo(channel, &info);
+        EXPECT_EQ(info.ctype, c.ctype);
+        EXPECT_NEAR(BASS_ChannelBytes2Seconds(channel, BASS_ChannelGetLength(channel, BASS_POS_BYTE)), c.seconds,
+                    c.tolerance);
+        BASS_StreamFree(channel);
+    }
+}
+
 TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {
     EXPECT_EQ(decode("missing.mp3"), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
