@@ -1,6 +1,7 @@
 // ALSA playback: blocking interleaved 16-bit writes, about 100 ms of buffer.
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -109,6 +110,16 @@ std::unique_ptr<Output> openAlsaOutput(const std::string& pcmName, std::uint32_t
     if (snd_pcm_get_params(pcm.get(), &buffer, &period) < 0 || buffer == 0 || period == 0) {
         buffer = rate / 10;
         period = rate / 100;
+    }
+    // The mixer writes half a buffer at a time: wake it only when that much is
+    // free rather than after every period.
+    snd_pcm_sw_params_t* software = nullptr;
+    if (snd_pcm_sw_params_malloc(&software) == 0) {
+        if (snd_pcm_sw_params_current(pcm.get(), software) == 0 &&
+            snd_pcm_sw_params_set_avail_min(pcm.get(), software, std::max(period, buffer / 2)) == 0) {
+            snd_pcm_sw_params(pcm.get(), software);
+        }
+        snd_pcm_sw_params_free(software);
     }
     return std::make_unique<AlsaOutput>(std::move(pcm), rate, channels, static_cast<std::uint32_t>(buffer),
                                         static_cast<std::uint32_t>(period));
