@@ -3,9 +3,24 @@
 //   decoding channel, against `ffmpeg -i FILE -f null -` on the same file;
 // - probeTags throughput over 1,000 small tagged files;
 // - CPU time (user + system) per second of audio while one MP3 plays on
-//   the "No sound" device.
+//   the "No sound" device;
+// - the same on a paced ALSA output, the way a sound card paces a player:
+//   the default PCM is a file PCM writing into a FIFO that a child process
+//   drains at exactly 44.1 kHz stereo, so the mixer's writes block as on a
+//   card. The figure is CPU milliseconds per second of audio the FIFO took.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <new>
 
 #include <chrono>
 #include <cstdlib>
@@ -138,9 +153,84 @@ void BM_PlayMp3OnNoSound(benchmark::State& state) {
     state.counters["cpu_percent"] = cpuPerSecond * 100.0;
 }
 
+constexpr long PacedBytesPerSecond = 176400;  // 44.1 kHz, 2 channels, 16 bits
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The child's loop: takes 10 ms of audio from the FIFO every 10 ms, on the
+// clock, and counts the bytes in `consumed` (shared with the parent).
+[[noreturn]] void drainFifoInRealTime(const char* fifo, std::atomic<std::uint64_t>* consumed) {
+    std::vector<char> block(PacedBytesPerSecond / 100);
+    std::uint64_t total = 0;
+    while (true) {
+        int fd = ::open(fifo, O_RDONLY);  // waits for the player to open the device
+        if (fd < 0) _exit(1);
+        double start = monotonicSeconds();
+        std::uint64_t startTotal = total;
+        while (true) {
+            double due = start + static_cast<double>(total - startTotal) / PacedBytesPerSecond;
+            double wait = due - monotonicSeconds();
+            if (wait > 0) {
+                timespec pause{static_cast<time_t>(wait), static_cast<long>((wait - static_cast<time_t>(wait)) * 1e9)};
+                nanosleep(&pause, nullptr);
+            }
+            ssize_t got = ::read(fd, block.data(), block.size());
+            if (got <= 0) break;  // the player closed the device; wait for the next open
+            total += static_cast<std::uint64_t>(got);
+            consumed->store(total);
+        }
+        ::close(fd);
+    }
+}
+
+void BM_PlayMp3OnPacedOutput(benchmark::State& state) {
+    const double warmUp = 1.0;
+    const double listen = 10.0;
+    fs::path fifo = fixtures().dir / "pcm.fifo";
+    fs::path config = fixtures().dir / "asound.conf";
+    ::mkfifo(fifo.c_str(), 0600);
+    std::ofstream(config) << "pcm.!default { type plug slave { pcm \"paced\" format S16_LE rate 44100 channels 2 } }\n"
+                             "pcm.paced { type file slave.pcm \"null\" file \"" << fifo.string() << "\" format \"raw\" }\n"
+                             "pcm.null { type null }\n";
+    ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    void* shared = mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    auto* consumed = new (shared) std::atomic<std::uint64_t>(0);
+    pid_t drain = fork();
+    if (drain == 0) drainFifoInRealTime(fifo.c_str(), consumed);
+    double msPerSecond = 0.0;
+    for (auto _ : state) {
+        if (!BASS_Init(-1, 192000, 0, 0, nullptr)) {  // as the player starts its engine
+            state.SkipWithError("the paced device did not open");
+            break;
+        }
+        DWORD channel = BASS_StreamCreateFile(false, fixtures().mp3.c_str(), 0, 0, 0);
+        BASS_ChannelPlay(channel, false);
+        std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
+        double cpuBefore = processCpuSeconds();
+        std::uint64_t bytesBefore = consumed->load();
+        std::this_thread::sleep_for(std::chrono::duration<double>(listen));
+        double cpu = processCpuSeconds() - cpuBefore;
+        double audioSeconds = static_cast<double>(consumed->load() - bytesBefore) / PacedBytesPerSecond;
+        BASS_Free();
+        msPerSecond = audioSeconds > 0 ? cpu * 1000.0 / audioSeconds : 0.0;
+        state.counters["audio_s"] = audioSeconds;
+        state.SetIterationTime(listen);
+    }
+    kill(drain, SIGKILL);
+    waitpid(drain, nullptr, 0);
+    munmap(shared, sizeof(std::atomic<std::uint64_t>));
+    ::unsetenv("ALSA_CONFIG_PATH");
+    state.counters["cpu_ms_per_audio_s"] = msPerSecond;
+}
+
 }  // namespace
 
 BENCHMARK(BM_DecodeMp3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFlac)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeTags)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMp3OnNoSound)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayMp3OnPacedOutput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

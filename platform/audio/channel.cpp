@@ -48,11 +48,16 @@ void History::push(const std::int16_t* samples, std::uint32_t frames) {
         end_ += frames - Frames;
         frames = Frames;
     }
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        auto slot = static_cast<std::size_t>((end_ + i) % Frames) * channels_;
-        std::memcpy(&ring_[slot], samples + static_cast<std::size_t>(i) * channels_, channels_ * sizeof(std::int16_t));
+    // At most two runs: up to the ring's end, then from its start.
+    while (frames > 0) {
+        auto slot = static_cast<std::uint32_t>(end_ % Frames);
+        std::uint32_t run = std::min(frames, Frames - slot);
+        std::memcpy(&ring_[static_cast<std::size_t>(slot) * channels_], samples,
+                    static_cast<std::size_t>(run) * channels_ * sizeof(std::int16_t));
+        samples += static_cast<std::size_t>(run) * channels_;
+        end_ += run;
+        frames -= run;
     }
-    end_ += frames;
 }
 
 void History::copyEndingAt(std::uint64_t end, std::int16_t* out, std::uint32_t frames) const {

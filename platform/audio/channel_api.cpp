@@ -190,7 +190,11 @@ BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
     return withChannel(handle, BOOL{false}, [&](Channel& channel) -> BOOL {
         if (attrib != BASS_ATTRIB_VOL) return fail(BASS_ERROR_ILLTYPE);
         if (!std::isfinite(value)) return fail(BASS_ERROR_ILLPARAM);
+        // Setting the value ends a running slide, and whoever waits for the
+        // slide's end (a fade before a pause) hears of it.
+        bool wasSliding = channel.volume.sliding();
         channel.volume.set(std::clamp(value, 0.0f, 1.0f));
+        if (wasSliding) channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
         return true;
     });
 }
@@ -208,6 +212,7 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
     return withChannel(handle, BOOL{false}, [&](Channel& channel) -> BOOL {
         if (attrib != BASS_ATTRIB_VOL) return fail(BASS_ERROR_ILLTYPE);
         if (!std::isfinite(value) || value < 0.0f) return fail(BASS_ERROR_ILLPARAM);
+        if (channel.volume.finishIfDue()) channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
         channel.volume.slideTo(std::min(value, 1.0f), time);
         // An instant slide has ended already; a timed one ends in the mixer's tick.
         if (!channel.volume.sliding()) channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
@@ -218,7 +223,7 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
 BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib) {
     return withChannel(handle, BOOL{false}, [&](Channel& channel) -> BOOL {
         if (attrib != BASS_ATTRIB_VOL) return fail(BASS_ERROR_ILLTYPE);
-        channel.volume.finishIfDue();
+        if (channel.volume.finishIfDue()) channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
         return channel.volume.sliding();
     });
 }

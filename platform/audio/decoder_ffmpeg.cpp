@@ -22,6 +22,7 @@ namespace {
 
 constexpr int MaxConsecutiveErrors = 500;  // damaged data is skipped, endless garbage ends the stream
 constexpr std::uint64_t Unknown = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t KeptTagBlocks = 16;  // replaced tag blocks stay readable this long
 
 bool isLayoutUsable(const AVChannelLayout& layout) {
     return layout.nb_channels > 0 && layout.order != AV_CHANNEL_ORDER_UNSPEC;
@@ -70,6 +71,21 @@ int firstKnownAudioStream(const AVFormatContext* demuxer) {
         }
     }
     return -1;
+}
+
+// The type code the MPEG audio frame header names, 0 when it is none.
+DWORD mpegLayerType(std::uint32_t header) {
+    if ((header & 0xFFE00000u) != 0xFFE00000u) return 0;  // no frame sync
+    switch ((header >> 17) & 3) {
+    case 3:
+        return BASS_CTYPE_STREAM_MP1;
+    case 2:
+        return BASS_CTYPE_STREAM_MP2;
+    case 1:
+        return BASS_CTYPE_STREAM_MP3;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace
@@ -179,6 +195,10 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, c
     if (d->format_.origres == 0 && d->codec_->bits_per_raw_sample > 0) {
         d->format_.origres = static_cast<std::uint32_t>(d->codec_->bits_per_raw_sample);  // lossless decoders know it now
     }
+    DWORD layer = mpegLayerType(d->firstPacketHeader_);
+    if (layer && (ctype == BASS_CTYPE_STREAM_MP1 || ctype == BASS_CTYPE_STREAM_MP2 || ctype == BASS_CTYPE_STREAM_MP3)) {
+        d->format_.ctype = layer;  // the demuxer calls every MPEG audio file layer 3
+    }
     std::uint32_t rate = d->format_.rate;
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
         d->format_.lengthFrames =
@@ -186,6 +206,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, c
     } else if (demuxer->duration > 0 && demuxer->duration != AV_NOPTS_VALUE) {
         d->format_.lengthFrames = static_cast<std::uint64_t>(av_rescale(demuxer->duration, rate, AV_TIME_BASE));
     }
+    if (d->format_.lengthFrames == 0) d->estimateLength();
     if (options.prescan && d->seekable()) d->countPacketsForLength();
     d->rebuildMetadataTags();
     return d;
@@ -293,6 +314,14 @@ bool FfmpegDecoder::decodeNextFrame() {
             rebuildMetadataTags();
             ++oggSerial_;
         }
+        if (packet_->stream_index == streamIndex_ && firstPacketBytes_ == 0 && packet_->size > 0) {
+            firstPacketBytes_ = packet_->size;
+            firstPacketDuration_ = packet_->duration;
+            firstPacketPos_ = packet_->pos;
+            for (int i = 0; i < 4; ++i) {
+                firstPacketHeader_ = (firstPacketHeader_ << 8) | (i < packet_->size ? packet_->data[i] : 0);
+            }
+        }
         if (packet_->stream_index == streamIndex_) {
             int sent = avcodec_send_packet(codec_, packet_);
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++consecutiveErrors_ > MaxConsecutiveErrors) {
@@ -348,6 +377,29 @@ bool FfmpegDecoder::seek(std::uint64_t frame) {
     return true;
 }
 
+// A file whose header gives no length (MPEG audio without a VBR header, raw
+// AAC or AC-3, a WAVE file with a bad data size): the bytes from the first
+// packet to the end, at the size and duration of that packet (or at the
+// sample format's own size for PCM).
+void FfmpegDecoder::estimateLength() {
+    std::int64_t size = demuxer_->pb ? avio_size(demuxer_->pb) : -1;
+    std::int64_t start = std::max<std::int64_t>(firstPacketPos_, 0);
+    if (size <= start || format_.rate == 0) return;
+    std::int64_t bytes = size - start;
+    const AVStream* stream = demuxer_->streams[streamIndex_];
+    const AVCodecParameters* parameters = stream->codecpar;
+    const AVRational outBase{1, static_cast<int>(format_.rate)};
+    std::int64_t frames = 0;
+    if (av_get_bits_per_sample(parameters->codec_id) > 0 && parameters->block_align > 0 && parameters->sample_rate > 0) {
+        frames = av_rescale(bytes / parameters->block_align, format_.rate, parameters->sample_rate);
+    } else if (firstPacketBytes_ > 0 && firstPacketDuration_ > 0) {
+        frames = av_rescale(bytes, av_rescale_q(firstPacketDuration_, stream->time_base, outBase), firstPacketBytes_);
+    } else if (parameters->bit_rate > 0) {
+        frames = av_rescale(bytes * 8, format_.rate, parameters->bit_rate);
+    }
+    if (frames > 0) format_.lengthFrames = static_cast<std::uint64_t>(frames);
+}
+
 void FfmpegDecoder::countPacketsForLength() {
     AVStream* stream = demuxer_->streams[streamIndex_];
     std::int64_t total = 0;
@@ -380,20 +432,29 @@ void FfmpegDecoder::rebuildMetadataTags() {
     appendMetadata(list, demuxer_->metadata);
     appendMetadata(list, demuxer_->streams[streamIndex_]->metadata);
     finishTagList(list);
-    tagBlocks_[kind] = std::move(list);
+    setTagBlock(kind, std::move(list));
+}
+
+void FfmpegDecoder::setTagBlock(DWORD kind, std::string block) {
+    auto& slot = tagBlocks_[kind];
+    if (slot) {
+        retiredTags_.push_back(std::move(slot));
+        if (retiredTags_.size() > KeptTagBlocks) retiredTags_.pop_front();
+    }
+    slot = std::make_unique<const std::string>(std::move(block));
 }
 
 const char* FfmpegDecoder::tags(DWORD kind) {
     if (!fileTagsRead_ && !localPath_.empty()) {
         fileTagsRead_ = true;
         TagFile file(localPath_);
-        tagBlocks_[BASS_TAG_ID3] = readId3v1Block(file);
-        tagBlocks_[BASS_TAG_ID3V2] = readId3v2Block(file);
-        tagBlocks_[BASS_TAG_APE] = readApeTagList(file);
+        setTagBlock(BASS_TAG_ID3, readId3v1Block(file));
+        setTagBlock(BASS_TAG_ID3V2, readId3v2Block(file));
+        setTagBlock(BASS_TAG_APE, readApeTagList(file));
     }
     auto found = tagBlocks_.find(kind);
-    if (found == tagBlocks_.end() || found->second.empty()) return nullptr;
-    return found->second.data();
+    if (found == tagBlocks_.end() || !found->second || found->second->empty()) return nullptr;
+    return found->second->data();
 }
 
 std::uint64_t FfmpegDecoder::filePosition(DWORD mode) {
@@ -408,7 +469,7 @@ std::uint64_t FfmpegDecoder::filePosition(DWORD mode) {
     }
     case BASS_FILEPOS_START: {
         const char* id3v2 = tags(BASS_TAG_ID3V2);
-        return id3v2 ? tagBlocks_[BASS_TAG_ID3V2].size() : 0;
+        return id3v2 ? tagBlocks_[BASS_TAG_ID3V2]->size() : 0;
     }
     default:
         return Unknown;

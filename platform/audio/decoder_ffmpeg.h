@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,8 @@ private:
     bool convertFrame(AVFrame* frame);
     void countPacketsForLength();
     void rebuildMetadataTags();
+    void setTagBlock(DWORD kind, std::string block);
+    void estimateLength();
 
     AVFormatContext* demuxer_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -85,7 +88,18 @@ private:
     bool ended_ = false;
     int consecutiveErrors_ = 0;
 
-    std::map<DWORD, std::string> tagBlocks_;
+    // The stream's first packet, for what the header did not say: the
+    // MPEG audio layer, and the length of a file without one.
+    std::int64_t firstPacketBytes_ = 0;
+    std::int64_t firstPacketDuration_ = 0;  // in the stream's time base; 0 when unknown
+    std::int64_t firstPacketPos_ = -1;
+    std::uint32_t firstPacketHeader_ = 0;   // its first four bytes, big-endian
+
+    // Blocks handed out stay where they are: a block replaced when the
+    // stream's comments change is retired, not freed, because a reader on
+    // another thread may still hold it.
+    std::map<DWORD, std::unique_ptr<const std::string>> tagBlocks_;
+    std::deque<std::unique_ptr<const std::string>> retiredTags_;
     bool fileTagsRead_ = false;
     std::uint32_t oggSerial_ = 0;
 };

@@ -14,6 +14,10 @@ using namespace audio;
 namespace {
 
 constexpr DWORD MaxOutputRate = 48000;  // higher rates only cost resampling work
+// Asked for more than the maximum ("the best the device can do"), the output
+// runs at the rate most music has, so that a CD-rate track passes through
+// without any rate conversion here or in ALSA.
+constexpr DWORD PreferredRate = 44100;
 constexpr DWORD OutputChannels = 2;
 
 struct DeviceState {
@@ -56,7 +60,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND, const void*) {
         setError(BASS_ERROR_DEVICE);
         return false;
     }
-    DWORD rate = freq ? std::clamp<DWORD>(freq, 8000, MaxOutputRate) : 44100;
+    DWORD rate = freq && freq <= MaxOutputRate ? std::max<DWORD>(freq, 8000) : PreferredRate;
     std::unique_ptr<Output> output;
     if (device == 0) {
         output = openNullOutput(rate, OutputChannels);

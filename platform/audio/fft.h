@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 struct AVTXContext;
 
@@ -23,12 +23,19 @@ public:
     void magnitudes(const float* samples, float* out);
 
 private:
+    // The transform's SIMD code loads and stores with the alignment of the
+    // widest vector unit, so its buffers come from av_malloc.
+    struct AvFree {
+        void operator()(float* buffer) const;
+    };
+    using Buffer = std::unique_ptr<float[], AvFree>;
+
     int size_;
     AVTXContext* context_ = nullptr;
     void (*transform_)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
-    std::vector<float> window_;
-    std::vector<float> input_;
-    std::vector<float> output_;  // size/2 + 1 complex values
+    Buffer window_;
+    Buffer input_;
+    Buffer output_;  // size/2 + 1 complex values
 };
 
 }  // namespace audio

@@ -6,8 +6,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,12 +40,6 @@ std::atomic<std::uint32_t> publishedRate{0};
 std::atomic<std::uint32_t> publishedChannels{2};
 std::atomic<std::int64_t> publishedDelay{0};
 std::atomic<float> publishedCpu{0.0f};
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 SwrContext* makeResampler(std::uint32_t inRate, std::uint32_t inChannels, std::uint32_t outRate,
                           std::uint32_t outChannels) {
@@ -146,7 +138,8 @@ Mixer::~Mixer() {
 }
 
 void Mixer::mixBlock(std::uint32_t frames) {
-    std::vector<float> sum(static_cast<std::size_t>(frames) * channels_, 0.0f);
+    std::vector<float>& sum = sum_;
+    sum.assign(static_cast<std::size_t>(frames) * channels_, 0.0f);
     std::vector<DWORD> finished;
     auto now = SlidingValue::Clock::now();
     for (const ChannelPtr& channel : allChannels()) {
@@ -162,25 +155,34 @@ void Mixer::mixBlock(std::uint32_t frames) {
     for (DWORD handle : finished) freeChannel(handle);
     block_.resize(sum.size());
     for (std::size_t i = 0; i < sum.size(); ++i) {
-        block_[i] = static_cast<std::int16_t>(std::clamp(std::lround(sum[i]), -32768L, 32767L));
+        // Round half away from zero, then clip: the sum of several channels
+        // may leave the 16-bit range.
+        float value = std::clamp(sum[i], -32768.0f, 32767.0f);
+        block_[i] = static_cast<std::int16_t>(value < 0.0f ? value - 0.5f : value + 0.5f);
     }
 }
 
 void Mixer::run() {
-    const std::uint32_t frames = std::clamp(output_->blockFrames(), rate_ / 200, rate_ / 20);
+    // Blocks of half the device's buffer (at most 50 ms): every wake-up of
+    // this thread costs more than mixing a few more milliseconds, and half
+    // the buffer still holds the other half's worth of time to the next one.
+    const std::uint32_t frames =
+        std::clamp(std::max(output_->blockFrames(), output_->bufferFrames() / 2), rate_ / 200, rate_ / 20);
     Pacer pacer(rate_, output_->bufferFrames());
     double busy = 0.0;
     auto windowStart = std::chrono::steady_clock::now();
     while (!stopping_) {
-        double cpuStart = threadCpuSeconds();
+        // The share of time spent mixing, by the monotonic clock: reading the
+        // thread's CPU clock costs a system call per block.
+        auto mixStart = std::chrono::steady_clock::now();
         mixBlock(frames);
-        busy += threadCpuSeconds() - cpuStart;
+        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - mixStart).count();
 
         if (!output_->write(block_.data(), frames)) {
             output_ = openNullOutput(rate_, channels_);  // the device is gone: keep time without it
         }
-        pacer.afterWrite(frames);
         std::int64_t delay = output_->delayFrames();
+        pacer.afterWrite(frames, delay);
         publishedDelay = delay >= 0 ? delay : pacer.leadFrames();
 
         auto now = std::chrono::steady_clock::now();

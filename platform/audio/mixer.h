@@ -39,6 +39,7 @@ private:
     std::uint32_t channels_;
     std::uint32_t latencyMs_;
     std::vector<std::int16_t> block_;
+    std::vector<float> sum_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

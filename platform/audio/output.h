@@ -2,8 +2,8 @@
 //
 // The mixer thread is the only caller. write() may block until the device
 // takes the block (ALSA) or return at once (the "No sound" device, ALSA's
-// null plug-in); the mixer's pacer keeps either from running ahead of the
-// clock. Implementations: output_null.cpp, output_alsa.cpp.
+// null plug-in); the mixer's pacer keeps either from running ahead of what
+// is heard, by the device's delay where it reports one. Implementations: output_null.cpp, output_alsa.cpp.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,8 @@ struct OutputDevice {
     DWORD flags = 0;     // BASS_DEVICE_ENABLED, BASS_DEVICE_DEFAULT
 };
 
-// Device 1 is the system default, then every other ALSA playback PCM.
+// Device 1 is the system default, then every other ALSA playback PCM; none
+// at all when the default leads nowhere (no sound card).
 std::vector<OutputDevice> listAlsaDevices();
 
 }  // namespace audio

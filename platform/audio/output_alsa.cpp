@@ -1,8 +1,12 @@
 // ALSA playback: blocking interleaved 16-bit writes, about 100 ms of buffer.
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/audio/bass.h"
 #include "platform/audio/output.h"
@@ -65,10 +69,31 @@ std::string hintText(const void* hint, const char* id) {
     return text;
 }
 
+// ALSA reports its configuration's failures (a missing card, an unknown
+// PCM) on stderr; the player reports failures itself.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(ignoreAlsaError); });
+}
+
+// Whether the default PCM leads anywhere: a machine without sound cards has
+// no output devices at all, whatever its configuration lists.
+bool defaultDeviceExists() {
+    int card = -1;
+    if (snd_card_next(&card) == 0 && card >= 0) return true;
+    snd_pcm_t* pcm = nullptr;
+    int opened = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (opened == 0) snd_pcm_close(pcm);
+    return opened == 0 || opened == -EBUSY;
+}
+
 }  // namespace
 
 std::unique_ptr<Output> openAlsaOutput(const std::string& pcmName, std::uint32_t rate, std::uint32_t channels,
                                        int& error) {
+    silenceAlsa();
     snd_pcm_t* raw = nullptr;
     if (snd_pcm_open(&raw, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         error = BASS_ERROR_DEVICE;
@@ -86,12 +111,24 @@ std::unique_ptr<Output> openAlsaOutput(const std::string& pcmName, std::uint32_t
         buffer = rate / 10;
         period = rate / 100;
     }
+    // The mixer writes half a buffer at a time: wake it only when that much is
+    // free rather than after every period.
+    snd_pcm_sw_params_t* software = nullptr;
+    if (snd_pcm_sw_params_malloc(&software) == 0) {
+        if (snd_pcm_sw_params_current(pcm.get(), software) == 0 &&
+            snd_pcm_sw_params_set_avail_min(pcm.get(), software, std::max(period, buffer / 2)) == 0) {
+            snd_pcm_sw_params(pcm.get(), software);
+        }
+        snd_pcm_sw_params_free(software);
+    }
     return std::make_unique<AlsaOutput>(std::move(pcm), rate, channels, static_cast<std::uint32_t>(buffer),
                                         static_cast<std::uint32_t>(period));
 }
 
 std::vector<OutputDevice> listAlsaDevices() {
+    silenceAlsa();
     std::vector<OutputDevice> devices;
+    if (!defaultDeviceExists()) return devices;
     devices.push_back({"Default", "default", BASS_DEVICE_ENABLED | BASS_DEVICE_DEFAULT});
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return devices;

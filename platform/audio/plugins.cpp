@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct LoadedPlugin {
     void* library = nullptr;
     const QuelmorPlugin* plugin = nullptr;
     std::vector<BASS_PLUGINFORM> forms;
+    std::string allExtensions;  // the first form's filter: every form's patterns
     BASS_PLUGININFO info{};
 
     ~LoadedPlugin() {
@@ -85,6 +88,29 @@ bool formatsAreSound(const QuelmorPlugin* plugin) {
         if (!plugin->formats[i].name || !plugin->formats[i].exts) return false;
     }
     return true;
+}
+
+// Every pattern of every form, each once, in order: "*.aac;*.m4a;...". The
+// engine builds its media lists from the first form alone, so that form
+// carries the whole plug-in's filter.
+std::string joinedFilters(const std::vector<BASS_PLUGINFORM>& forms) {
+    std::vector<std::string> patterns;
+    for (const BASS_PLUGINFORM& form : forms) {
+        std::string filter = form.exts;
+        std::size_t start = 0;
+        while (start <= filter.size()) {
+            std::size_t end = filter.find(';', start);
+            if (end == std::string::npos) end = filter.size();
+            std::string pattern = filter.substr(start, end - start);
+            if (!pattern.empty() && std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) {
+                patterns.push_back(pattern);
+            }
+            start = end + 1;
+        }
+    }
+    std::string joined;
+    for (const std::string& pattern : patterns) joined += (joined.empty() ? "" : ";") + pattern;
+    return joined;
 }
 
 }  // namespace
@@ -155,6 +181,10 @@ HPLUGIN BASS_PluginLoad(const void* file, DWORD flags) {
     for (std::uint32_t i = 0; i < plugin->plugin->format_count; ++i) {
         const QuelmorPluginFormat& format = plugin->plugin->formats[i];
         plugin->forms.push_back({format.ctype, format.name, format.exts});
+    }
+    if (!plugin->forms.empty()) {
+        plugin->allExtensions = joinedFilters(plugin->forms);
+        plugin->forms.front().exts = plugin->allExtensions.c_str();
     }
     plugin->info.version = plugin->plugin->version;
     plugin->info.formatc = static_cast<DWORD>(plugin->forms.size());

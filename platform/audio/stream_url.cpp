@@ -28,8 +28,7 @@ namespace audio {
 
 namespace {
 
-constexpr auto NetTimeout = std::chrono::seconds(5);
-constexpr const char* NetTimeoutMicros = "5000000";
+constexpr auto ConnectTimeout = std::chrono::seconds(5);
 constexpr std::size_t DefaultBufferBytes = 80000;  // five seconds at 128 kbit/s
 constexpr std::size_t MinBufferBytes = 32 * 1024;
 constexpr std::size_t MaxBufferBytes = 2 * 1024 * 1024;
@@ -81,7 +80,14 @@ public:
     std::uint32_t oggSerial() const override { return oggSerial_; }
 
 private:
-    static int interrupted(void* self) { return static_cast<NetStream*>(self)->abort_ ? 1 : 0; }
+    // Connecting gives up after ConnectTimeout; once connected, a silent
+    // line is waited out (the channel reports a stall) until the stream is
+    // freed. FFmpeg's own read timeout would end the stream for good.
+    static int interrupted(void* opaque) {
+        auto* self = static_cast<NetStream*>(opaque);
+        if (self->abort_) return 1;
+        return self->connecting_ && std::chrono::steady_clock::now() > self->connectDeadline_ ? 1 : 0;
+    }
     static int readRing(void* self, std::uint8_t* buffer, int size);
     void download();
     void decode();
@@ -90,6 +96,8 @@ private:
     DOWNLOADPROC* proc_;
     void* user_;
     std::atomic<bool> abort_{false};
+    std::atomic<bool> connecting_{true};
+    std::chrono::steady_clock::time_point connectDeadline_;
     AVIOContext* http_ = nullptr;
     AVIOContext* demuxIo_ = nullptr;
     std::unique_ptr<FfmpegDecoder> inner_;
@@ -147,14 +155,15 @@ void NetStream::keepText(std::deque<std::string>& texts, std::string text) {
 int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
     DictionaryHolder options;
     av_dict_set(&options.dictionary, "icy", "1", 0);
-    av_dict_set(&options.dictionary, "rw_timeout", NetTimeoutMicros, 0);
-    av_dict_set(&options.dictionary, "timeout", NetTimeoutMicros, 0);
     av_dict_set(&options.dictionary, "user_agent", "Quelmor", 0);
     av_dict_set(&options.dictionary, "protocol_whitelist", "http,https,tcp,tls", 0);
     if (offset) av_dict_set_int(&options.dictionary, "offset", offset, 0);
     AVIOInterruptCB interrupt{&NetStream::interrupted, this};
+    connectDeadline_ = std::chrono::steady_clock::now() + ConnectTimeout;
     int opened = avio_open2(&http_, url.c_str(), AVIO_FLAG_READ, &interrupt, &options.dictionary);
-    if (opened < 0) return opened == AVERROR(ETIMEDOUT) ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN;
+    bool late = std::chrono::steady_clock::now() > connectDeadline_;
+    connecting_ = false;
+    if (opened < 0) return opened == AVERROR(ETIMEDOUT) || late ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN;
 
     std::string icyHeaders = ioOption(http_, "icy_metadata_headers");
     icyList_ = headerLinesToList(icyHeaders);
@@ -207,11 +216,12 @@ int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
 int NetStream::readRing(void* opaque, std::uint8_t* buffer, int size) {
     auto* self = static_cast<NetStream*>(opaque);
     std::unique_lock lock(self->mutex_);
-    bool ready = self->dataReady_.wait_for(lock, NetTimeout, [self] {
-        return self->abort_ || self->ringFill_ > 0 || self->downloadDone_;
-    });
+    // However long the network is silent: the channel meanwhile reports a
+    // stall, and plays on when data comes. Only the end of the download or
+    // the stream's end stops the wait.
+    self->dataReady_.wait(lock, [self] { return self->abort_ || self->ringFill_ > 0 || self->downloadDone_; });
     if (self->abort_) return AVERROR_EXIT;
-    if (self->ringFill_ == 0) return ready ? AVERROR_EOF : AVERROR(ETIMEDOUT);
+    if (self->ringFill_ == 0) return AVERROR_EOF;
     std::size_t take = std::min(static_cast<std::size_t>(size), self->ringFill_);
     std::size_t first = std::min(take, self->ring_.size() - self->ringRead_);
     std::memcpy(buffer, self->ring_.data() + self->ringRead_, first);
@@ -227,6 +237,7 @@ void NetStream::download() {
     std::vector<std::uint8_t> block(ReadBlockBytes);
     while (!abort_) {
         int got = avio_read_partial(http_, block.data(), ReadBlockBytes);
+        if (got == AVERROR(EAGAIN)) continue;
         if (got < 0) break;
         if (got == 0) {
             if (avio_feof(http_)) break;

@@ -37,6 +37,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(DATA)
             return
+        if self.path == '/stalling':
+            # 16 KB, nine seconds of silence on the line, then the rest.
+            self.send_response(200)
+            self.send_header('Content-Type', 'audio/mpeg')
+            self.end_headers()
+            try:
+                self.wfile.write(DATA[:16384])
+                self.wfile.flush()
+                time.sleep(9)
+                self.wfile.write(DATA[16384:])
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
         if self.path != '/radio':
             self.send_error(404)
             return

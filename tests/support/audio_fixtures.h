@@ -30,8 +30,9 @@ void useNullAlsa(const TempDir& dir);
 
 // A small HTTP server on 127.0.0.1 (python3) serving `mp3` as an ICY stream
 // at /radio (metadata every 4096 bytes: "StreamTitle='Artist - Song (Album)';"
-// first, "StreamTitle='Second';" after 100 KB; icy-br 128) and as a plain
-// file at /file.mp3. Stopped with the object.
+// first, "StreamTitle='Second';" after 100 KB; icy-br 128), as a plain
+// file at /file.mp3, and at /stalling as a stream that sends 16 KB, falls
+// silent for nine seconds, then sends the rest. Stopped with the object.
 class IcyServer {
 public:
     IcyServer(const TempDir& dir, const std::filesystem::path& mp3);

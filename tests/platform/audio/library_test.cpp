@@ -210,7 +210,12 @@ TEST_F(LibraryTest, FlacNeedsItsPlugInAndReportsIt) {
     ASSERT_NE(info, nullptr);
     ASSERT_GE(info->formatc, 1u);
     EXPECT_STREQ(info->formats[0].name, "FLAC");
-    EXPECT_STREQ(info->formats[0].exts, "*.flac;*.fla");
+    // The first form carries every form's patterns (FLAC in Ogg too): the
+    // player reads only that one.
+    EXPECT_STREQ(info->formats[0].exts, "*.flac;*.fla;*.oga");
+    if (info->formatc > 1) {
+        EXPECT_STREQ(info->formats[1].exts, "*.oga");
+    }
     EXPECT_EQ(loadFlacPlugin(), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
 
@@ -229,6 +234,89 @@ TEST_F(LibraryTest, FlacNeedsItsPlugInAndReportsIt) {
     EXPECT_EQ(BASS_ChannelIsActive(flac), BASS_ACTIVE_STOPPED);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_EQ(BASS_PluginGetInfo(plugin), nullptr);
+}
+
+TEST_F(LibraryTest, EveryPlugInListsAllItsExtensionsInItsFirstForm) {
+    struct Case {
+        const char* plugin;
+        const char* firstForm;
+    };
+    const Case cases[] = {
+        {"bass_aac.so", "*.aac;*.adts;*.m4a;*.m4b;*.mp4"},
+        {"bass_ac3.so", "*.ac3;*.eac3;*.dts"},
+        {"bassopus.so", "*.opus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        HPLUGIN plugin = BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + c.plugin).c_str(), 0);
+        ASSERT_NE(plugin, 0u) << BASS_ErrorGetCode();
+        const BASS_PLUGININFO* info = BASS_PluginGetInfo(plugin);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->formats[0].exts, c.firstForm);
+        EXPECT_TRUE(BASS_PluginFree(plugin));
+    }
+}
+
+TEST_F(LibraryTest, TagBlocksHandedOutSurviveAChainedOggLink) {
+    // Two Vorbis streams one after the other in one file: the comments change
+    // at the link while a reader may still hold the first block.
+    const test::TempDir& d = *dir_;
+    test::makeAudio(d, "first.ogg", "sine=frequency=440:duration=1", "-c:a libvorbis -metadata TITLE=First");
+    test::makeAudio(d, "second.ogg", "sine=frequency=440:duration=1", "-c:a libvorbis -metadata TITLE=Second");
+    test::writeFile(d / "chained.ogg", test::readFile(d / "first.ogg") + test::readFile(d / "second.ogg"));
+    DWORD channel = decode("chained.ogg");
+    ASSERT_NE(channel, 0u);
+    const char* before = BASS_ChannelGetTags(channel, BASS_TAG_OGG);
+    ASSERT_NE(before, nullptr);
+    std::string first(before, strlen(before));
+    std::vector<char> buffer(1 << 16);
+    while (BASS_ChannelGetData(channel, buffer.data(), static_cast<DWORD>(buffer.size())) != static_cast<DWORD>(-1)) {
+    }
+    EXPECT_EQ(std::string(before), first);  // still readable, still the old comments
+    const char* after = BASS_ChannelGetTags(channel, BASS_TAG_OGG);
+    ASSERT_NE(after, nullptr);
+    bool second = false;
+    for (const char* at = after; *at; at += std::strlen(at) + 1) second = second || strcasecmp(at, "TITLE=Second") == 0;
+    EXPECT_TRUE(second);
+    BASS_StreamFree(channel);
+}
+
+TEST_F(LibraryTest, FilesWhoseHeaderGivesNoLengthGetAnEstimateAndTheirTrueLayer) {
+    const test::TempDir& d = *dir_;
+    test::makeAudio(d, "noxing.mp3", "sine=frequency=440:duration=4", "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0");
+    test::makeAudio(d, "layer2.mp2", "sine=frequency=440:duration=4", "-ac 2 -c:a mp2 -b:a 192k");
+    test::makeAudio(d, "raw.aac", "sine=frequency=440:duration=4", "-ac 2 -c:a aac -b:a 128k");
+    test::makeAudio(d, "dolby.ac3", "sine=frequency=440:duration=4:sample_rate=48000", "-ac 2 -c:a ac3");
+    std::string wav = test::readFile(d / "pcm16.wav");  // 2 s; the data chunk claims 4 GB
+    wav.replace(wav.find("data") + 4, 4, "\xff\xff\xff\xff");
+    test::writeFile(d / "badsize.wav", wav);
+    for (const char* plugin : {"bass_aac.so", "bass_ac3.so"}) {
+        ASSERT_NE(BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0), 0u);
+    }
+    struct Case {
+        const char* file;
+        DWORD ctype;
+        double seconds;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"badsize.wav", BASS_CTYPE_STREAM_WAV_PCM, 2.0, 0.001},
+        {"noxing.mp3", BASS_CTYPE_STREAM_MP3, 4.0, 0.1},
+        {"layer2.mp2", BASS_CTYPE_STREAM_MP2, 4.0, 0.1},
+        {"dolby.ac3", BASS_CTYPE_STREAM_AC3, 4.0, 0.1},
+        {"raw.aac", BASS_CTYPE_STREAM_AAC, 4.0, 0.6},  // variable frame sizes: a rough estimate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DWORD channel = decode(c.file);
+        ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+        BASS_CHANNELINFO info{};
+        BASS_ChannelGetInfo(channel, &info);
+        EXPECT_EQ(info.ctype, c.ctype);
+        EXPECT_NEAR(BASS_ChannelBytes2Seconds(channel, BASS_ChannelGetLength(channel, BASS_POS_BYTE)), c.seconds,
+                    c.tolerance);
+        BASS_StreamFree(channel);
+    }
 }
 
 TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {

@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/audio/bass.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/output.h"
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -145,6 +149,98 @@ TEST_F(PlaybackTest, VolumeSlidesEndWithTheirSyncAndLoopingGoesOn) {
     EXPECT_LT(seconds(channel), 1.0);
     BASS_ChannelFlags(channel, 0, 0xFFFFFFFFu);
     ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(channel) == BASS_ACTIVE_STOPPED; }, 3000ms));
+}
+
+void pauseAtSync(HSYNC, DWORD channel, DWORD, void* user) {
+    BASS_ChannelPause(channel);
+    ++static_cast<SyncLog*>(user)->calls;
+}
+
+TEST_F(PlaybackTest, AFadeBeforeAPauseEndsInThePauseWhateverHappensDuringIt) {
+    // The fade-out of a smooth pause: a one-time mixtime slide sync pauses.
+    // Neither a volume change during the fade nor polling its state may lose it.
+    enum class During { VolumeChange, PollingUntilDone };
+    for (During during : {During::VolumeChange, During::PollingUntilDone}) {
+        SCOPED_TRACE(static_cast<int>(during));
+        ASSERT_TRUE(BASS_Init(0, 44100, 0, 0, nullptr));
+        DWORD channel = openTone(BASS_SAMPLE_LOOP);
+        BASS_ChannelPlay(channel, false);
+        SyncLog paused;
+        ASSERT_TRUE(BASS_ChannelSlideAttribute(channel, BASS_ATTRIB_VOL, 0.0f, 320));
+        BASS_ChannelSetSync(channel, BASS_SYNC_SLIDE | BASS_SYNC_MIXTIME | BASS_SYNC_ONETIME, 0, pauseAtSync, &paused);
+        if (during == During::VolumeChange) {
+            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(BASS_ChannelSetAttribute(channel, BASS_ATTRIB_VOL, 0.5f));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !BASS_ChannelIsSliding(channel, BASS_ATTRIB_VOL); }, 2000ms));
+        }
+        ASSERT_TRUE(waitFor([&] { return paused.calls == 1; }, 2000ms));
+        EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PAUSED);
+        BASS_Free();
+    }
+}
+
+// A sound card whose clock runs `speed` times the machine's: write() blocks
+// while its buffer is full, and it counts the times it found the buffer empty.
+class FastClockOutput final : public audio::Output {
+public:
+    explicit FastClockOutput(double speed, std::atomic<int>& underruns) : speed_(speed), underruns_(underruns) {}
+
+    std::uint32_t rate() const override { return 44100; }
+    std::uint32_t channels() const override { return 2; }
+    std::uint32_t blockFrames() const override { return 441; }
+    std::uint32_t bufferFrames() const override { return 22050; }  // half a second: ample for a busy machine
+    bool isClocked() const override { return true; }
+    bool write(const std::int16_t*, std::uint32_t frames) override {
+        if (written_ == 0) start_ = std::chrono::steady_clock::now();
+        if (written_ > 0 && played() >= written_) ++underruns_;
+        while (written_ + frames - std::min(played(), written_) > bufferFrames()) std::this_thread::sleep_for(1ms);
+        written_ += frames;
+        return true;
+    }
+    std::int64_t delayFrames() override {
+        std::int64_t waiting = written_ - played();
+        return waiting > 0 ? waiting : -1;
+    }
+
+private:
+    std::int64_t played() const {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        return static_cast<std::int64_t>(seconds * 44100 * speed_);
+    }
+    double speed_;
+    std::atomic<int>& underruns_;
+    std::chrono::steady_clock::time_point start_;
+    std::int64_t written_ = 0;
+};
+
+TEST_F(PlaybackTest, ACardWhoseClockRunsFastIsKeptFed) {
+    // Half again as fast as the machine's clock (a 1 % fast card shows the
+    // same after minutes): paced by the machine's clock, the mixer would fall
+    // a whole buffer behind within about a second.
+    std::atomic<int> underruns{0};
+    {
+        audio::Mixer mixer(std::make_unique<FastClockOutput>(1.5, underruns));
+        std::this_thread::sleep_for(3s);
+    }
+    EXPECT_EQ(underruns, 0);
+}
+
+TEST_F(PlaybackTest, WithoutASoundCardNoDeviceIsListedAndAlsaStaysQuiet) {
+    if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound cards";
+    // The system's own ALSA configuration, whose default is the first card;
+    // in a fresh process, and nothing may reach the terminal.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("ALSA_CONFIG_PATH");
+            BASS_DEVICEINFO info{};
+            bool failed = !BASS_Init(-1, 192000, 0, 0, nullptr) && BASS_ErrorGetCode() == BASS_ERROR_DEVICE;
+            bool noDevice = !BASS_GetDeviceInfo(1, &info) && BASS_ErrorGetCode() == BASS_ERROR_DEVICE;
+            bool noSound = BASS_GetDeviceInfo(0, &info) && BASS_Init(0, 44100, 0, 0, nullptr) && BASS_Free();
+            std::_Exit(failed && noDevice && noSound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {

@@ -130,4 +130,32 @@ TEST_F(StreamUrlTest, WholeFileDownloadEndsAndUnreachableAddressesFail) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
 }
 
+void recordStall(HSYNC, DWORD, DWORD data, void* user) {
+    static_cast<std::atomic<int>*>(user)[data ? 1 : 0]++;
+}
+
+TEST_F(StreamUrlTest, ANetworkStallIsReportedAndPlaybackResumesWhenDataComes) {
+    DWORD stream = BASS_StreamCreateURL(server_->url("/stalling").c_str(), 0, BASS_STREAM_BLOCK, nullptr, nullptr);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    std::atomic<int> stalls[2] = {0, 0};  // stalled, resumed
+    BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, recordStall, stalls);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    auto waitFor = [](auto condition, std::chrono::seconds limit) {
+        for (auto end = std::chrono::steady_clock::now() + limit; !condition();) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    };
+    // 16 KB is about a second of sound; the line is then silent for nine.
+    ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STALLED; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return stalls[0] == 1; }, 2s));
+    // The rest arrives after the silence and plays: the stream did not end.
+    auto seconds = [&] { return BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream, BASS_POS_BYTE)); };
+    ASSERT_TRUE(waitFor([&] { return seconds() > 3.0; }, 15s)) << seconds() << " state " << BASS_ChannelIsActive(stream);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_GE(stalls[1], 1);
+    BASS_StreamFree(stream);
+}
+
 }  // namespace
