@@ -195,6 +195,26 @@ TEST_F(FileBrowserTest, GoingUpFocusesTheFolderLeftAndEnterOpensFolders) {
     EXPECT_EQ(browser.path.view(), root);
 }
 
+// The folder shown and its parent were removed: going up lands in the
+// nearest folder that still exists, focused on the way back down.
+TEST_F(FileBrowserTest, GoingUpFromARemovedFolderReachesTheNearestExistingOne) {
+    fs::create_directories(dir / "keep" / "gone" / "deeper" / "here");
+    ASSERT_TRUE(browser.open((root + u"keep/gone/deeper/here").c_str()));
+    fs::remove_all(dir / "keep" / "gone");
+    browser.goUp();
+    EXPECT_EQ(browser.path.view(), root + u"keep/");
+    EXPECT_EQ(name(0), u"..");
+    EXPECT_EQ(list->rowCount, 1);
+
+    // The same through the ".." row.
+    fs::create_directories(dir / "keep" / "again" / "inner");
+    ASSERT_TRUE(browser.open((root + u"keep/again/inner").c_str()));
+    fs::remove_all(dir / "keep" / "again");
+    list->setFocusRow(0);
+    ASSERT_TRUE(browser.enter());
+    EXPECT_EQ(browser.path.view(), root + u"keep/");
+}
+
 TEST(FileNameOfPath, TakesTheLastComponent) {
     struct Case {
         const char16_t* path;
