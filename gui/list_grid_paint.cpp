@@ -39,8 +39,10 @@ int textLength(const char16_t* text) {
     return n;
 }
 
+// Where a name splits from its extension: the last '.', though not a leading
+// one (".bashrc" is all name).
 int lastDot(const char16_t* text, int length) {
-    for (int i = length - 1; i >= 0; --i) {
+    for (int i = length - 1; i > 0; --i) {
         if (text[i] == u'.') return i;
     }
     return -1;

@@ -59,7 +59,7 @@ TEST_F(FileBrowserTest, ListsFolderWithUpRowHiddenEntriesFoldersFirstNaturalOrde
     fs::create_directory(dir / ".hidden");
     fs::create_directory(dir / "a.b");
     fs::create_directory(dir / "sub");
-    for (const char* file : {"Track10.mp3", "Track2.mp3", "notes", "sub/a.b"}) test::writeFile(dir / file, "x");
+    for (const char* file : {"Track10.mp3", "Track2.mp3", "notes", "sub/a.b", ".mp3"}) test::writeFile(dir / file, "x");
     ASSERT_TRUE(browser.open(root.c_str()));
     const CategoryPalette& c = colours().categories;
 
@@ -75,6 +75,7 @@ TEST_F(FileBrowserTest, ListsFolderWithUpRowHiddenEntriesFoldersFirstNaturalOrde
         {u".hidden", u"<Папка>", -IconFolder, c.hidden, CellGroupFirst},
         {u"a.b", u"<Папка>", IconFolder, c.folder, CellGroupFirst},
         {u"sub", u"<Папка>", IconFolder, c.folder, CellGroupFirst},
+        {u".mp3", u"", -IconFile, c.hidden, CellGroupPlain},  // a dotfile has no extension
         {u"notes", u"", IconFile, c.otherFile, CellGroupPlain},
         {u"Track2.mp3", u"", IconAudioSecond, c.audio, CellGroupPlain},
         {u"Track10.mp3", u"", IconAudioSecond, c.audio, CellGroupPlain},

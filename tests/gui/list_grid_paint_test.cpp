@@ -186,7 +186,7 @@ TEST_F(ListGridPaint, NamesShowTheirExtensionOnTheRight) {
     list->columns[0].type = ColumnName;
     list->columns[0].widthMode = WidthFixed;
     list->columns[0].width = 180;
-    addRows({u"song.mp3", u"folder.mp3", u"archive.tar.gz"});
+    addRows({u"song.mp3", u"folder.mp3", u"archive.tar.gz", u".secret"});
     list->cell(0, 1)->group = CellGroupFirst;  // folders keep their whole name together
     setFocus(-1, host.window, false);
     list->paint();
@@ -195,6 +195,9 @@ TEST_F(ListGridPaint, NamesShowTheirExtensionOnTheRight) {
     EXPECT_EQ(inked(Left + 80, rowTop(0), rightEnd - 30, rowTop(0) + Step), 0);
     EXPECT_EQ(inked(Left + 100, rowTop(1), rightEnd, rowTop(1) + Step), 0);
     EXPECT_GT(inked(rightEnd - 20, rowTop(2), rightEnd, rowTop(2) + Step), 0);  // "gz"
+    // A leading dot is part of the name: ".secret" stays whole on the left.
+    EXPECT_GT(inked(Left + 2, rowTop(3), Left + 60, rowTop(3) + Step), 0);
+    EXPECT_EQ(inked(Left + 80, rowTop(3), rightEnd, rowTop(3) + Step), 0);
 
     // Too narrow for the whole text: no split.
     list->columns[0].width = 30;
