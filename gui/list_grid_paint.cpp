@@ -33,12 +33,6 @@ const char16_t* formatInteger(int value, char16_t (&buffer)[16]) {
     return buffer;
 }
 
-int textLength(const char16_t* text) {
-    int n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
 // Where a name splits from its extension: the last '.', though not a leading
 // one (".bashrc" is all name).
 int lastDot(const char16_t* text, int length) {
@@ -283,7 +277,7 @@ void ListGrid::paintCell(int r, int c, int left, const RECT& clip, int textY, CO
     if (column.type == ColumnNumber) text = formatInteger(target.value, number);
     if (column.type == ColumnRowNumber) text = formatInteger(r, number);
     if (!text) return;
-    const int length = textLength(text);
+    const int length = cappedTextLength(text);
 
     const int right = left + column.width;
     int anchor = left + inset;
