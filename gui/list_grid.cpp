@@ -225,6 +225,7 @@ bool ListGrid::addRow() {
     row.cells = cells;
     row.selected = 0;
     row.searchHit = 0;
+    row.staleWidths = 0;
     if (rowCount == 0) focusRow = 0;
     ++rowCount;
     vScroll->range = rowCount;

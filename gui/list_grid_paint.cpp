@@ -171,6 +171,7 @@ void ListGrid::paintRows(const int* edges) {
     for (int i = 0; topRow + i < rowCount && i <= page; ++i) {
         const int r = topRow + i;
         ListRow& row = rows[r];
+        if (row.staleWidths) measureStaleRow(r);
         RowPaint line;
         line.top = headerHeight + 1 + i * step;
         line.bottom = std::min(line.top + step, areaBottom);
@@ -210,6 +211,13 @@ void ListGrid::paintRows(const int* edges) {
             previous = c;
         }
     }
+}
+
+void ListGrid::measureStaleRow(int row) {
+    for (int c = 0; c < columnCount; ++c) {
+        if (columns[c].type == ColumnText || columns[c].type == ColumnName) measureCell(c, row);
+    }
+    rows[row].staleWidths = 0;
 }
 
 void ListGrid::paintColumnLine(const ListRow& row, int previous, int lineX, int top, int bottom, int textY,
