@@ -120,6 +120,17 @@ TEST_F(ThemesTest, FirstApplicationBuildsTableAndLoadsStripsOnce) {
     EXPECT_EQ(table.at(CategoryPlayListFiles)->icon, IconFolder);
 }
 
+// When the audio engine started first, its categories survive the first
+// theme application.
+TEST_F(ThemesTest, FirstApplicationKeepsATableBuiltBeforeIt) {
+    buildFileCategories(table);
+    addExtension(table.at(CategoryLossy), u"ogg");
+    applyTheme(1101, host.window);
+    EXPECT_TRUE(hasExtension(table.at(CategoryLossy), u"ogg"));
+    EXPECT_EQ(table.at(CategoryLossy)->colour, themePalette(1101).categories.audio);
+    EXPECT_EQ(table.categoryCount, FileCategoryCount);
+}
+
 TEST_F(ThemesTest, UnknownIdIsWindows2000) {
     applyTheme(1104, host.window);
     addRow(themePalette(1104).categories.audio);
