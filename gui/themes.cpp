@@ -246,6 +246,8 @@ void applyTheme(std::uint32_t themeId, GuiWindow& window, ThemeHost* host) {
     if (window.hwnd) {
         redrawAll(window);
         present(window);
+        // The frame is outside the back buffer and has new colours too.
+        SendMessageW(window.hwnd, WM_NCPAINT, 1, 0);
     }
 }
 
