@@ -96,7 +96,8 @@ int EditBox::nextWordBoundary(int from) const {
 
 bool EditBox::splitsPair(int index) const {
     const char16_t* units = text.c_str();
-    return index > 0 && index < text.length() && isHighSurrogate(units[index - 1]) && isLowSurrogate(units[index]);
+    return index > 0 && index < text.length() && isHighSurrogate(units[index - 1]) &&
+           isLowSurrogate(units[index]);
 }
 
 int EditBox::previousCharacter(int from) const {

@@ -59,7 +59,8 @@ TEST_F(FileBrowserTest, ListsFolderWithUpRowHiddenEntriesFoldersFirstNaturalOrde
     fs::create_directory(dir / ".hidden");
     fs::create_directory(dir / "a.b");
     fs::create_directory(dir / "sub");
-    for (const char* file : {"Track10.mp3", "Track2.mp3", "notes", "sub/a.b", ".mp3"}) test::writeFile(dir / file, "x");
+    for (const char* file : {"Track10.mp3", "Track2.mp3", "notes", "sub/a.b", ".mp3"})
+        test::writeFile(dir / file, "x");
     ASSERT_TRUE(browser.open(root.c_str()));
     const CategoryPalette& c = colours().categories;
 

@@ -182,10 +182,10 @@ TEST(ThemeSwitch, RepaintsTheFrameAndLeavesItUncovered) {
         int x, y;
         COLORREF colour;
     } frame[] = {
-        {0, midY, p.frameOuterLight},           {right, midY, p.frameOuterDark},
-        {midX, bottom, p.frameOuterDark},       {right - 1, midY, p.frameSecondDark},
-        {right - 2, midY, p.frameBandDark},     {midX, bottom - 2, p.frameBandDark},
-        {right - 3, midY, p.frameInner},        {midX, bottom - 3, p.frameInner},
+        {0, midY, p.frameOuterLight},       {right, midY, p.frameOuterDark},
+        {midX, bottom, p.frameOuterDark},   {right - 1, midY, p.frameSecondDark},
+        {right - 2, midY, p.frameBandDark}, {midX, bottom - 2, p.frameBandDark},
+        {right - 3, midY, p.frameInner},    {midX, bottom - 3, p.frameInner},
         {2, midY, p.frameBandLight},
     };
     for (const auto& f : frame) EXPECT_EQ(GetPixel(dc, f.x, f.y), f.colour) << f.x << "," << f.y;

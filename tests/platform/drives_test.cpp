@@ -68,7 +68,8 @@ TEST(Drives, BtrfsSubvolumesAndZfsDatasetsAreDrives) {
     MountSources sources;
     sources.mountInfo =
         "29 1 0:26 /@ / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=256,subvol=/@\n"
-        "30 29 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=257,subvol=/@home\n"
+        "30 29 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 "
+        "rw,ssd,subvolid=257,subvol=/@home\n"
         "31 29 0:26 /@home/ann/music /srv/music rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n"
         "32 29 0:27 /@data /data rw - btrfs /dev/sdb1 rw,space_cache\n"
         "33 29 0:45 / /tank/media rw shared:20 - zfs tank/media rw,xattr,posixacl\n"
