@@ -1,6 +1,6 @@
-// List grid figures with large lists: adding rows, painting one page,
-// Page Down, sorting by the key column and a substring search. The list paints
-// into an off-screen surface, so no display is needed.
+// List grid figures with large lists: adding rows, painting one page, a page
+// with one huge cell, Page Down, sorting by the key column and a substring
+// search. The list paints into an off-screen surface, so no display is needed.
 //
 // Targets: a page paints in under 2 ms whatever the row count; sorting
 // 100,000 natural-order names takes under 150 ms.
@@ -129,6 +129,16 @@ void PaintPage(benchmark::State& state) {
     state.counters["rows in view"] = bench.list->fullRows(true);
 }
 BENCHMARK(PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A page where one name is range(0) characters long: the cell is drawn and
+// measured only as far as it can show.
+void PaintPageWithHugeCell(benchmark::State& state) {
+    BenchList bench(100);
+    const std::u16string huge(static_cast<std::size_t>(state.range(0)), u'W');
+    bench.list->setCellText(1, 3, huge.c_str(), -1);
+    for (auto _ : state) benchmark::DoNotOptimize(bench.list->paint());
+}
+BENCHMARK(PaintPageWithHugeCell)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void PageDown(benchmark::State& state) {
     BenchList bench(static_cast<int>(state.range(0)));

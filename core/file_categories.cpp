@@ -71,9 +71,15 @@ void buildFileCategories(FileCategoryTable& table) {
 
 const char16_t* extensionOf(const char16_t* name) {
     if (!name) return u"";
+    const char16_t* start = name;
     const char16_t* dot = nullptr;
     for (const char16_t* at = name; *at; ++at) {
-        if (*at == u'.') dot = at;
+        if (*at == u'/') {
+            start = at + 1;
+            dot = nullptr;
+        } else if (*at == u'.' && at != start) {
+            dot = at;
+        }
     }
     return dot ? dot + 1 : u"";
 }

@@ -82,5 +82,6 @@ void buildFileCategories(FileCategoryTable& table);
 // category never matches.
 bool matchCategory(const FileCategory* category, const char16_t* name, const char16_t* folder);
 
-// The text after the last '.' of a name, or the empty text.
+// The text after the last '.' of a name (of a path's last component), or the
+// empty text. A leading dot belongs to the name: ".bashrc" has no extension.
 const char16_t* extensionOf(const char16_t* name);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int MaxTextUnits = 1000;
-
 void gradient(Surface& surface, const RECT& rect, COLORREF first, COLORREF second, ULONG mode) {
     if (first == second) {
         fillRectangle(surface, rect, first);
@@ -28,17 +26,19 @@ void gradient(Surface& surface, const RECT& rect, COLORREF first, COLORREF secon
     GradientFill(surface.memoryDC, vertices, 2, &mesh, 1, mode);
 }
 
-int textLengthCapped(const char16_t* text) {
-    int n = 0;
-    while (n < MaxTextUnits && text[n]) ++n;
-    return n;
-}
-
 int clampChannel(int value) {
     return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
 
 }  // namespace
+
+int cappedTextLength(const char16_t* text) {
+    int n = 0;
+    if (text) {
+        while (n < MaxTextUnits && text[n]) ++n;
+    }
+    return n;
+}
 
 void beginWidgetDrawing(Surface& surface, const FontSpec& font, int x, int y) {
     if (!surface.memoryDC) return;
@@ -105,7 +105,7 @@ bool drawText(Surface& surface, int x, int y, const char16_t* text, int count, c
 
 bool drawTextWhole(Surface& surface, int x, int y, const char16_t* text, const RECT* clip) {
     if (!text) return false;
-    return drawText(surface, x, y, text, textLengthCapped(text), clip);
+    return drawText(surface, x, y, text, cappedTextLength(text), clip);
 }
 
 bool drawTextWhole(Surface& surface, int x, int y, const char16_t* text) {

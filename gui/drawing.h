@@ -33,7 +33,13 @@ void drawButtonFrame(Surface& surface, int width, int height, COLORREF light, CO
 // Text at (x, y) as the DC's alignment places it, clipped to `clip` when given.
 // False (and nothing drawn) for null or empty text or a count of 0.
 bool drawText(Surface& surface, int x, int y, const char16_t* text, int count, const RECT* clip);
-// The whole text, cut at 1000 characters.
+// Texts are drawn and measured up to this many units: a longer one would
+// cost a repaint far more than the part that can show.
+constexpr int MaxTextUnits = 1000;
+// The length of a text up to MaxTextUnits; 0 for null.
+int cappedTextLength(const char16_t* text);
+
+// The whole text, cut at MaxTextUnits.
 bool drawTextWhole(Surface& surface, int x, int y, const char16_t* text, const RECT* clip);
 bool drawTextWhole(Surface& surface, int x, int y, const char16_t* text);
 

@@ -29,6 +29,14 @@ private:
 
 constexpr char16_t CtrlBackspace = 127;
 
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace
 
 EditBox::EditBox(const char16_t* initialText, int left, int top, int w, int h, WidgetCallback handler) {
@@ -86,6 +94,25 @@ int EditBox::nextWordBoundary(int from) const {
     return i;
 }
 
+bool EditBox::splitsPair(int index) const {
+    const char16_t* units = text.c_str();
+    return index > 0 && index < text.length() && isHighSurrogate(units[index - 1]) &&
+           isLowSurrogate(units[index]);
+}
+
+int EditBox::previousCharacter(int from) const {
+    const int i = std::clamp(from, 0, text.length()) - 1;
+    if (i <= 0) return 0;
+    return splitsPair(i) ? i - 1 : i;
+}
+
+int EditBox::nextCharacter(int from) const {
+    const int length = text.length();
+    const int i = std::clamp(from, 0, length) + 1;
+    if (i >= length) return length;
+    return splitsPair(i) ? i + 1 : i;
+}
+
 void EditBox::eraseRange(int from, int to) {
     const int length = text.length();
     from = std::clamp(from, 0, length);
@@ -113,22 +140,25 @@ void EditBox::caretFromPoint(int relativeX) {
     const int length = text.length();
     firstVisible = std::clamp(firstVisible, 0, length);
     caret = length;
-    for (int i = firstVisible; i <= length; ++i) {
+    if (splitsPair(firstVisible)) --firstVisible;
+    caret = length;
+    for (int i = firstVisible; i <= length; i = i < length ? nextCharacter(i) : i + 1) {
         const int right = textMargin + extent(firstVisible, i);
         if (right <= relativeX) continue;
         caret = i;
         if (i > 0) {
             // The character ending at this boundary: its left half belongs to
             // the boundary before it.
-            const int characterWidth = textWidth(surface, text.c_str() + i - 1, 1);
-            if (relativeX < right - characterWidth / 2) caret = i - 1;
+            const int before = previousCharacter(i);
+            const int characterWidth = textWidth(surface, text.c_str() + before, i - before);
+            if (relativeX < right - characterWidth / 2) caret = before;
         }
         break;
     }
-    if (caret < firstVisible) firstVisible = std::max(caret - 1, 0);
+    if (caret < firstVisible) firstVisible = previousCharacter(caret);
     if (extent(firstVisible, caret) > width - 2 * textMargin) {
         while (firstVisible < caret && extent(firstVisible, caret) > width - 2 * textMargin - 2)
-            ++firstVisible;
+            firstVisible = nextCharacter(firstVisible);
     }
 }
 
@@ -172,6 +202,7 @@ void EditBox::scrollCaretIntoView() {
     firstVisible = std::min(firstVisible, length - 2);
     firstVisible = std::max(firstVisible, 0);
     firstVisible = std::min(firstVisible, caret);
+    if (splitsPair(firstVisible)) --firstVisible;
     if (extent(firstVisible, caret) <= width - 10) return;
     // The smallest advance that makes the text up to the caret fit.
     const int room = width - 2 * textMargin - 2;
@@ -186,6 +217,7 @@ void EditBox::scrollCaretIntoView() {
         }
     }
     firstVisible += low;
+    if (splitsPair(firstVisible)) ++firstVisible;
 }
 
 EditBox::KeyEffect EditBox::applyKey(UINT message, WPARAM wParam) {
@@ -209,7 +241,7 @@ EditBox::KeyEffect EditBox::applyKey(UINT message, WPARAM wParam) {
             if (hasSelection()) {
                 deleteSelection();
             } else if (caret > 0) {
-                eraseRange(caret - 1, caret);
+                eraseRange(previousCharacter(caret), caret);
             }
             return KeyEffect::Typed;
         }
@@ -227,17 +259,17 @@ EditBox::KeyEffect EditBox::applyKey(UINT message, WPARAM wParam) {
             return KeyEffect::Moved;
         case VK_LEFT:
         case VK_DOWN:
-            caret = ctrl ? previousWordBoundary(caret) : std::max(caret - 1, 0);
+            caret = ctrl ? previousWordBoundary(caret) : previousCharacter(caret);
             return KeyEffect::Moved;
         case VK_RIGHT:
         case VK_UP:
-            caret = ctrl ? nextWordBoundary(caret) : std::min(caret + 1, length);
+            caret = ctrl ? nextWordBoundary(caret) : nextCharacter(caret);
             return KeyEffect::Moved;
         case VK_DELETE:
             if (hasSelection()) {
                 deleteSelection();
             } else {
-                eraseRange(caret, ctrl ? nextWordBoundary(caret) : caret + 1);
+                eraseRange(caret, ctrl ? nextWordBoundary(caret) : nextCharacter(caret));
             }
             return KeyEffect::Moved;
         case VK_INSERT:

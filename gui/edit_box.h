@@ -63,5 +63,10 @@ private:
     void eraseRange(int from, int to);
     int previousWordBoundary(int from) const;
     int nextWordBoundary(int from) const;
+    // The character boundaries either side of an index: a surrogate pair is
+    // one character and is never split.
+    int previousCharacter(int from) const;
+    int nextCharacter(int from) const;
+    bool splitsPair(int index) const;
     void showCaretNow();
 };

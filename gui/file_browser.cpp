@@ -224,11 +224,26 @@ void FileBrowser::goUp() {
         return;
     }
     if (current.back() == u'/') current.pop_back();
-    const std::size_t cut = current.rfind(u'/');
-    const std::u16string left = current.substr(cut + 1);
+    std::size_t cut = current.rfind(u'/');
+    std::u16string left = current.substr(cut + 1);
     if (left.empty()) return;
-    const std::u16string parent = current.substr(0, cut + 1);
-    if (!listFolder(*list, *table, parent.c_str(), sort)) return;
+    std::u16string parent = current.substr(0, cut + 1);
+    // A parent removed behind our back would leave the user stuck here: go on
+    // up to the nearest folder that can be listed, the drive list at worst.
+    while (!listFolder(*list, *table, parent.c_str(), sort)) {
+        if (parent == u"/") {
+            showDrives();
+            return;
+        }
+        current = parent.substr(0, cut);
+        cut = current.rfind(u'/');
+        if (cut == std::u16string::npos) {
+            showDrives();
+            return;
+        }
+        left = current.substr(cut + 1);
+        parent = current.substr(0, cut + 1);
+    }
     path.assign(parent);
     const int row = list->findRow(FileNameColumn, left.c_str());
     list->setFocusRowCentred(row < 0 ? 0 : row);

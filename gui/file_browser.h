@@ -54,7 +54,8 @@ struct FileBrowser {
     // The drive list, focused on the drive that holds the current folder.
     void showDrives();
     // The parent folder, focused (centred) on the folder left; from "/" the
-    // drive list. Nothing happens at the drive list.
+    // drive list. Nothing happens at the drive list. When the parent cannot
+    // be read (removed meanwhile), the nearest folder above it that can.
     void goUp();
     // Opens the entry under the focus row: ".." goes up, a drive row its
     // mount point, a folder row that folder. A folder that cannot be read

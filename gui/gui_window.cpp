@@ -1,5 +1,7 @@
 #include "gui/gui_window.h"
 
+#include <algorithm>
+
 #include "core/heap.h"
 #include "core/settings_store.h"
 #include "gui/drawing.h"
@@ -343,7 +345,17 @@ void syncBounds(GuiWindow& window) {
 void present(GuiWindow& window) {
     const Surface& buffer = window.backBuffer;
     if (!buffer.windowDC || !buffer.memoryDC) return;
-    BitBlt(buffer.windowDC, 0, 0, buffer.width, buffer.height, buffer.memoryDC, 0, 0, SRCCOPY);
+    // The back buffer has the window's outer size, but only its client part
+    // belongs on screen: the rest would cover the frame on the right and at
+    // the bottom.
+    int width = buffer.width;
+    int height = buffer.height;
+    RECT client;
+    if (window.hwnd && GetClientRect(window.hwnd, &client)) {
+        width = std::min<int>(width, client.right - client.left);
+        height = std::min<int>(height, client.bottom - client.top);
+    }
+    BitBlt(buffer.windowDC, 0, 0, width, height, buffer.memoryDC, 0, 0, SRCCOPY);
 }
 
 void destroyWindow(GuiWindow& window) {

@@ -122,7 +122,8 @@ void redrawAll(GuiWindow& window);
 void showWindow(int showCommand, GuiWindow& window);
 // x, y, width, height from the window rectangle.
 void syncBounds(GuiWindow& window);
-// Copies the whole back buffer to the window.
+// Copies the back buffer to the window: its client part, the frame is left
+// to the frame painting.
 void present(GuiWindow& window);
 // Destroys the OS window and every widget, stops the timer and frees the
 // back buffer and the font.

@@ -225,6 +225,7 @@ bool ListGrid::addRow() {
     row.cells = cells;
     row.selected = 0;
     row.searchHit = 0;
+    row.staleWidths = 0;
     if (rowCount == 0) focusRow = 0;
     ++rowCount;
     vScroll->range = rowCount;
@@ -389,7 +390,8 @@ int ListGrid::measureText(const char16_t* text) {
     if (!text || !text[0]) return 0;
     // Short texts repeat down a column ("<Папка>", "00:00"): they are looked
     // up among the last few measured before the font is asked.
-    const std::size_t units = textUnits(text);
+    // Measured as far as it is drawn.
+    const auto units = static_cast<std::size_t>(cappedTextLength(text));
     const bool memorable = units <= WidthMemo::Units;
     if (memorable) {
         for (const WidthMemo& entry : widthMemo) {

@@ -99,6 +99,9 @@ struct ListRow {
     ListCell* cells;          // columnCount cells
     std::uint8_t selected;
     std::uint8_t searchHit;
+    // The cell widths were measured in an earlier font; they are measured
+    // again when the row is painted.
+    std::uint8_t staleWidths;
 };
 
 // The type-to-search rule: a text starting with "*" finds the rest anywhere
@@ -283,6 +286,10 @@ private:
     bool inHeaderZone(int px, int py);
     void wheel(WPARAM wParam);
     void applyFontHeight(int requested, int direction);
+    // After a font change: every row's widths are stale until painted, the
+    // key column's contentWidth from rows firstRow .. rowLimit - 1.
+    void fontChanged(int firstRow, int rowLimit);
+    void measureStaleRow(int row);
     void zoomFont(int notches);
     void resetFont();
 

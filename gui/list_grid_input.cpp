@@ -296,19 +296,26 @@ void ListGrid::applyFontHeight(int requested, int direction) {
     font.height = measured + spacing;
 }
 
+void ListGrid::fontChanged(int firstRow, int rowLimit) {
+    // The name/extension split and the overflow mark read the cached widths:
+    // rows the re-measuring skips are measured when they come into view.
+    for (int r = 0; r < rowCount; ++r) rows[r].staleWidths = 1;
+    remeasureColumn(keyColumn, firstRow, rowLimit);
+}
+
 void ListGrid::zoomFont(int notches) {
     applyFontHeight(std::max(measuredFontHeight() + notches, 1), notches < 0 ? -1 : 1);
     if (rowCount >= ManyRows) {
-        remeasureColumn(keyColumn, topRow, topRow + fullRows(true));
+        fontChanged(topRow, topRow + fullRows(true));
     } else {
-        remeasureColumn(keyColumn, 0, rowCount);
+        fontChanged(0, rowCount);
     }
     redraw();
 }
 
 void ListGrid::resetFont() {
     applyFontHeight(DefaultFontHeight, 1);
-    remeasureColumn(keyColumn, 0, rowCount);
+    fontChanged(0, rowCount);
     redraw();
 }
 

@@ -33,14 +33,10 @@ const char16_t* formatInteger(int value, char16_t (&buffer)[16]) {
     return buffer;
 }
 
-int textLength(const char16_t* text) {
-    int n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
+// Where a name splits from its extension: the last '.', though not a leading
+// one (".bashrc" is all name).
 int lastDot(const char16_t* text, int length) {
-    for (int i = length - 1; i >= 0; --i) {
+    for (int i = length - 1; i > 0; --i) {
         if (text[i] == u'.') return i;
     }
     return -1;
@@ -175,6 +171,7 @@ void ListGrid::paintRows(const int* edges) {
     for (int i = 0; topRow + i < rowCount && i <= page; ++i) {
         const int r = topRow + i;
         ListRow& row = rows[r];
+        if (row.staleWidths) measureStaleRow(r);
         RowPaint line;
         line.top = headerHeight + 1 + i * step;
         line.bottom = std::min(line.top + step, areaBottom);
@@ -214,6 +211,13 @@ void ListGrid::paintRows(const int* edges) {
             previous = c;
         }
     }
+}
+
+void ListGrid::measureStaleRow(int row) {
+    for (int c = 0; c < columnCount; ++c) {
+        if (columns[c].type == ColumnText || columns[c].type == ColumnName) measureCell(c, row);
+    }
+    rows[row].staleWidths = 0;
 }
 
 void ListGrid::paintColumnLine(const ListRow& row, int previous, int lineX, int top, int bottom, int textY,
@@ -281,7 +285,7 @@ void ListGrid::paintCell(int r, int c, int left, const RECT& clip, int textY, CO
     if (column.type == ColumnNumber) text = formatInteger(target.value, number);
     if (column.type == ColumnRowNumber) text = formatInteger(r, number);
     if (!text) return;
-    const int length = textLength(text);
+    const int length = cappedTextLength(text);
 
     const int right = left + column.width;
     int anchor = left + inset;

@@ -226,7 +226,10 @@ void applyTheme(std::uint32_t themeId, GuiWindow& window, ThemeHost* host) {
                                                                            : window.backBuffer.memoryDC;
         loadStrip(state.lightIcons, LightFileIcons, FileIconCell, reference);
         loadStrip(state.darkIcons, DarkFileIcons, FileIconCell, reference);
-        if (state.categories) buildFileCategories(*state.categories);
+        // The audio engine may have built the table and filled its audio
+        // categories already: only a missing table is built here.
+        if (state.categories && state.categories->categoryCount < FileCategoryCount)
+            buildFileCategories(*state.categories);
         state.stripsLoaded = true;
     }
     BitmapStrip* strip = fileIconStrip(id);
@@ -243,6 +246,8 @@ void applyTheme(std::uint32_t themeId, GuiWindow& window, ThemeHost* host) {
     if (window.hwnd) {
         redrawAll(window);
         present(window);
+        // The frame is outside the back buffer and has new colours too.
+        SendMessageW(window.hwnd, WM_NCPAINT, 1, 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/code_page.h"
@@ -22,6 +23,7 @@ struct MountEntry {
     std::string mountPoint;
     std::string fsType;
     std::string source;
+    std::string superOptions;
 };
 
 // mountinfo escapes blanks and backslashes as octal (\040).
@@ -56,6 +58,7 @@ std::vector<MountEntry> parseMountInfo(const std::string& text) {
         entry.mountPoint = unescapeOctal(words[4]);
         entry.fsType = *(dash + 1);
         entry.source = unescapeOctal(*(dash + 2));
+        if (words.end() - dash > 3) entry.superOptions = *(dash + 3);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -87,6 +90,33 @@ bool isMediaMount(std::string_view mountPoint) {
                        [&](std::string_view prefix) { return startsWith(mountPoint, prefix); });
 }
 
+// The value of one comma-separated option ("subvol=/@home"), or nullopt.
+std::optional<std::string> optionValue(std::string_view options, std::string_view name) {
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        if (option.size() > name.size() && startsWith(option, name) && option[name.size()] == '=')
+            return unescapeOctal(option.substr(name.size() + 1));
+        if (comma == std::string_view::npos) break;
+        options.remove_prefix(comma + 1);
+    }
+    return std::nullopt;
+}
+
+// A file system of its own rather than a bind mount of one of its folders.
+// Disks are block devices mounted at their root. A btrfs subvolume (how
+// /home is laid out on many systems) mounts a folder of the disk, which is
+// the subvolume itself when the root matches its subvol= option. ZFS datasets
+// name their pool instead of a device.
+bool isWholeFileSystem(const MountEntry& entry) {
+    if (entry.fsType == "zfs") return !startsWith(entry.source, "/") && entry.root == "/";
+    if (!startsWith(entry.source, "/dev/")) return false;
+    if (entry.root == "/") return true;
+    if (entry.fsType != "btrfs") return false;
+    const std::optional<std::string> subvolume = optionValue(entry.superOptions, "subvol");
+    return subvolume && *subvolume == entry.root;
+}
+
 // The kind of a mount, or DRIVE_NO_ROOT_DIR for one that is not a drive.
 UINT classify(const MountEntry& entry, const MountSources& sources) {
     const std::string& point = entry.mountPoint;
@@ -99,8 +129,7 @@ UINT classify(const MountEntry& entry, const MountSources& sources) {
     if (isOneOf(entry.fsType, RemoteTypes)) return DRIVE_REMOTE;
     if (isOneOf(entry.fsType, OpticalTypes)) return DRIVE_CDROM;
     if (isOneOf(entry.fsType, RamTypes)) return (point == "/tmp" || media) ? DRIVE_RAMDISK : DRIVE_NO_ROOT_DIR;
-    // Real disks are block devices; a bind mount of a sub-folder is not a drive.
-    if (!startsWith(entry.source, "/dev/") || entry.root != "/") return DRIVE_NO_ROOT_DIR;
+    if (!isWholeFileSystem(entry)) return DRIVE_NO_ROOT_DIR;
     if (media || (sources.isRemovable && sources.isRemovable(entry.major, entry.minor))) return DRIVE_REMOVABLE;
     return DRIVE_FIXED;
 }
@@ -134,11 +163,7 @@ std::string volumeLabel(const std::string& device) {
         std::string link = std::string("/dev/disk/by-label/") + item->d_name;
         char target[PATH_MAX];
         if (::realpath(link.c_str(), target) && std::string_view(target) == resolvedDevice) {
-            // udev writes blanks and other unsafe characters as \xHH.
-            std::string name = item->d_name;
-            for (size_t at; (at = name.find("\\x")) != std::string::npos && at + 3 < name.size();)
-                name.replace(at, 4, 1, static_cast<char>(std::stoi(name.substr(at + 2, 2), nullptr, 16)));
-            label = name;
+            label = decodeDeviceName(item->d_name);
             break;
         }
     }
@@ -152,6 +177,28 @@ bool isDirectory(const std::string& path) {
 }
 
 }  // namespace
+
+std::string decodeDeviceName(std::string_view name) {
+    auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    // One pass, so that a decoded backslash never starts another escape.
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexValue(name[i + 2]) >= 0 &&
+            hexValue(name[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(name[i + 2]) * 16 + hexValue(name[i + 3])));
+            i += 3;
+        } else {
+            out.push_back(name[i]);
+        }
+    }
+    return out;
+}
 
 std::vector<DriveInfo> listDrivesFrom(const MountSources& sources) {
     // A later mount on the same point hides the earlier one.

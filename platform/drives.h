@@ -40,3 +40,8 @@ struct MountSources {
     std::function<bool(const std::string& path)> isDirectory;
 };
 std::vector<DriveInfo> listDrivesFrom(const MountSources& sources);
+
+// A name from /dev/disk/by-label as the label it stands for: udev writes
+// blanks, slashes, backslashes and other unsafe bytes as \xHH. A backslash
+// not followed by 'x' and two hex digits is kept as it is.
+std::string decodeDeviceName(std::string_view name);

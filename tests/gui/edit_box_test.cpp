@@ -65,6 +65,38 @@ TEST_F(EditBoxTest, BackspaceAndDelete) {
     EXPECT_EQ(box->caret, 0);
 }
 
+// A character outside the basic plane is two units; the caret never stops
+// between them and deleting takes both.
+TEST_F(EditBoxTest, SurrogatePairsAreOneCharacter) {
+    const std::u16string pair = u"\U0001F600";
+    ASSERT_EQ(pair.size(), 2u);
+    type(u"a" + pair + u"b");
+    const struct {
+        UINT key;
+        int caret;
+    } moves[] = {{VK_LEFT, 3}, {VK_LEFT, 1}, {VK_LEFT, 0}, {VK_RIGHT, 1}, {VK_UP, 3}, {VK_DOWN, 1}};
+    for (const auto& move : moves) {
+        key(move.key);
+        EXPECT_EQ(box->caret, move.caret) << move.key;
+    }
+    key(VK_DELETE);
+    EXPECT_EQ(text(), u"ab");
+    box->text.assign(u"a" + pair + u"b");
+    key(VK_END);
+    key(VK_LEFT);
+    host.send(WM_CHAR, u'\b');
+    EXPECT_EQ(text(), u"ab");
+    EXPECT_EQ(box->caret, 1);
+
+    // Clicks anywhere along the text land on whole characters.
+    box->text.assign(pair + pair + pair);
+    for (int px = 10; px < 10 + 80; ++px) {
+        host.mouse(WM_LBUTTONDOWN, px, 20, MK_LBUTTON);
+        host.mouse(WM_LBUTTONUP, px, 20);
+        EXPECT_EQ(box->caret % 2, 0) << px;
+    }
+}
+
 TEST_F(EditBoxTest, ControlBackspaceDeletesThePreviousWordWithItsSpaces) {
     type(u"one two  ");
     host.send(WM_CHAR, 127);

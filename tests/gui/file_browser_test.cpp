@@ -59,7 +59,8 @@ TEST_F(FileBrowserTest, ListsFolderWithUpRowHiddenEntriesFoldersFirstNaturalOrde
     fs::create_directory(dir / ".hidden");
     fs::create_directory(dir / "a.b");
     fs::create_directory(dir / "sub");
-    for (const char* file : {"Track10.mp3", "Track2.mp3", "notes", "sub/a.b"}) test::writeFile(dir / file, "x");
+    for (const char* file : {"Track10.mp3", "Track2.mp3", "notes", "sub/a.b", ".mp3"})
+        test::writeFile(dir / file, "x");
     ASSERT_TRUE(browser.open(root.c_str()));
     const CategoryPalette& c = colours().categories;
 
@@ -75,6 +76,7 @@ TEST_F(FileBrowserTest, ListsFolderWithUpRowHiddenEntriesFoldersFirstNaturalOrde
         {u".hidden", u"<Папка>", -IconFolder, c.hidden, CellGroupFirst},
         {u"a.b", u"<Папка>", IconFolder, c.folder, CellGroupFirst},
         {u"sub", u"<Папка>", IconFolder, c.folder, CellGroupFirst},
+        {u".mp3", u"", -IconFile, c.hidden, CellGroupPlain},  // a dotfile has no extension
         {u"notes", u"", IconFile, c.otherFile, CellGroupPlain},
         {u"Track2.mp3", u"", IconAudioSecond, c.audio, CellGroupPlain},
         {u"Track10.mp3", u"", IconAudioSecond, c.audio, CellGroupPlain},
@@ -193,6 +195,26 @@ TEST_F(FileBrowserTest, GoingUpFocusesTheFolderLeftAndEnterOpensFolders) {
     list->setFocusRow(0);
     ASSERT_TRUE(browser.enter());  // the ".." row
     EXPECT_EQ(browser.path.view(), root);
+}
+
+// The folder shown and its parent were removed: going up lands in the
+// nearest folder that still exists, focused on the way back down.
+TEST_F(FileBrowserTest, GoingUpFromARemovedFolderReachesTheNearestExistingOne) {
+    fs::create_directories(dir / "keep" / "gone" / "deeper" / "here");
+    ASSERT_TRUE(browser.open((root + u"keep/gone/deeper/here").c_str()));
+    fs::remove_all(dir / "keep" / "gone");
+    browser.goUp();
+    EXPECT_EQ(browser.path.view(), root + u"keep/");
+    EXPECT_EQ(name(0), u"..");
+    EXPECT_EQ(list->rowCount, 1);
+
+    // The same through the ".." row.
+    fs::create_directories(dir / "keep" / "again" / "inner");
+    ASSERT_TRUE(browser.open((root + u"keep/again/inner").c_str()));
+    fs::remove_all(dir / "keep" / "again");
+    list->setFocusRow(0);
+    ASSERT_TRUE(browser.enter());
+    EXPECT_EQ(browser.path.view(), root + u"keep/");
 }
 
 TEST(FileNameOfPath, TakesTheLastComponent) {

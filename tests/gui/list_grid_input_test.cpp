@@ -279,6 +279,29 @@ TEST_F(ListGridInput, WheelScrollsThenMovesTheFocus) {
     EXPECT_EQ(list->topRow, 89);
 }
 
+// A long list re-measures only the rows in view on a zoom; the others are
+// measured in the new font when they scroll into view, so the name and
+// extension split never uses a width from the old font.
+TEST_F(ListGridInput, ZoomOnALongListMeasuresRowsInTheNewFontWhenShown) {
+    list->columns[0].type = ColumnName;
+    for (int i = 0; i < 1200; ++i) {
+        list->addRow();
+        list->setCellText(0, -1, u"Some Track Name.flac", -1);
+    }
+    const int before = list->cell(0, 1100)->width;
+    {
+        HeldListKeys keys{VK_CONTROL};
+        for (int i = 0; i < 6; ++i) host.send(WM_MOUSEWHEEL, wheelNotches(1), 0);
+    }
+    const int zoomed = list->cell(0, 0)->width;
+    ASSERT_GT(zoomed, before);
+    list->setFocusRow(1100);
+    list->paint();
+    EXPECT_EQ(list->cell(0, 1100)->width, zoomed);
+    EXPECT_EQ(list->rows[1100].staleWidths, 0);
+    EXPECT_EQ(list->rows[50].staleWidths, 1);  // never shown since
+}
+
 TEST_F(ListGridInput, CtrlWheelZoomsTheFontAndKeepsTheRowGap) {
     addNumberedRows(10);
     const int gap = list->rowHeight() - fontHeight(list->surface, list->font);

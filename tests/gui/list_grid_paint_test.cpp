@@ -186,7 +186,7 @@ TEST_F(ListGridPaint, NamesShowTheirExtensionOnTheRight) {
     list->columns[0].type = ColumnName;
     list->columns[0].widthMode = WidthFixed;
     list->columns[0].width = 180;
-    addRows({u"song.mp3", u"folder.mp3", u"archive.tar.gz"});
+    addRows({u"song.mp3", u"folder.mp3", u"archive.tar.gz", u".secret"});
     list->cell(0, 1)->group = CellGroupFirst;  // folders keep their whole name together
     setFocus(-1, host.window, false);
     list->paint();
@@ -195,11 +195,37 @@ TEST_F(ListGridPaint, NamesShowTheirExtensionOnTheRight) {
     EXPECT_EQ(inked(Left + 80, rowTop(0), rightEnd - 30, rowTop(0) + Step), 0);
     EXPECT_EQ(inked(Left + 100, rowTop(1), rightEnd, rowTop(1) + Step), 0);
     EXPECT_GT(inked(rightEnd - 20, rowTop(2), rightEnd, rowTop(2) + Step), 0);  // "gz"
+    // A leading dot is part of the name: ".secret" stays whole on the left.
+    EXPECT_GT(inked(Left + 2, rowTop(3), Left + 60, rowTop(3) + Step), 0);
+    EXPECT_EQ(inked(Left + 80, rowTop(3), rightEnd, rowTop(3) + Step), 0);
 
     // Too narrow for the whole text: no split.
     list->columns[0].width = 30;
     list->paint();
     EXPECT_EQ(inked(Left + 40, rowTop(0), Left + 190, rowTop(0) + Step), 0);
+}
+
+// A huge cell is drawn and measured as its first 1000 characters: right
+// aligned, it ends exactly where a cell holding only those ends.
+TEST_F(ListGridPaint, HugeCellsAreCutAtAThousandCharacters) {
+    list->columns[0].align = TA_RIGHT;
+    list->columns[0].widthMode = WidthFixed;
+    list->columns[0].width = 180;
+    const std::u16string head(1000, u'i');
+    const std::u16string huge = head + std::u16string(99000, u'W');
+    addRows({huge.c_str(), head.c_str()});
+    EXPECT_EQ(list->cell(0, 0)->width, list->cell(0, 1)->width);
+    EXPECT_LT(list->cell(0, 0)->width, 0xFFFF);
+    setFocus(-1, host.window, false);
+    list->paint();
+    int inkedPixels = 0;
+    for (int dy = 1; dy < Step - 1; ++dy) {
+        for (int px = Left + 2; px < Left + 180; ++px) {
+            ASSERT_EQ(host.pixel(px, rowTop(0) + dy), host.pixel(px, rowTop(1) + dy)) << px << "," << dy;
+            inkedPixels += host.pixel(px, rowTop(0) + dy) != White ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inkedPixels, 0);
 }
 
 TEST_F(ListGridPaint, SearchHitsShowTheMatchedPart) {

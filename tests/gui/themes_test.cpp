@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "gui/button.h"
+#include "gui/caption_bar.h"
 #include "gui/list_grid.h"
+#include "platform/device_context.h"
 #include "tests/support/gui_harness.h"
 
 namespace {
@@ -120,6 +122,17 @@ TEST_F(ThemesTest, FirstApplicationBuildsTableAndLoadsStripsOnce) {
     EXPECT_EQ(table.at(CategoryPlayListFiles)->icon, IconFolder);
 }
 
+// When the audio engine started first, its categories survive the first
+// theme application.
+TEST_F(ThemesTest, FirstApplicationKeepsATableBuiltBeforeIt) {
+    buildFileCategories(table);
+    addExtension(table.at(CategoryLossy), u"ogg");
+    applyTheme(1101, host.window);
+    EXPECT_TRUE(hasExtension(table.at(CategoryLossy), u"ogg"));
+    EXPECT_EQ(table.at(CategoryLossy)->colour, themePalette(1101).categories.audio);
+    EXPECT_EQ(table.categoryCount, FileCategoryCount);
+}
+
 TEST_F(ThemesTest, UnknownIdIsWindows2000) {
     applyTheme(1104, host.window);
     addRow(themePalette(1104).categories.audio);
@@ -148,6 +161,38 @@ TEST_F(ThemesTest, HostStepsRun) {
     EXPECT_EQ(hooks.volume, 2);
     EXPECT_EQ(hooks.visualiser, 2);
     EXPECT_EQ(hooks.relayouts, 1);
+}
+
+// A theme switch on a shown window: the back buffer lands only in the client
+// area and the frame takes the new theme's colours.
+TEST(ThemeSwitch, RepaintsTheFrameAndLeavesItUncovered) {
+    test::ToolkitWindow host(240, 160);
+    GuiWindow& w = host.window;
+    addWidget(new CaptionBar(nullptr, u"Caption"), w);
+    FileCategoryTable table;
+    themeState().categories = &table;
+    applyTheme(1103, w);
+    const WindowPalette& p = themePalette(1103).window;
+    HDC dc = GetDCEx(w.hwnd, nullptr, DCX_WINDOW);
+    const int right = w.width - 1;
+    const int bottom = w.height - 1;
+    const int midX = w.width / 2;
+    const int midY = w.height / 2;
+    const struct {
+        int x, y;
+        COLORREF colour;
+    } frame[] = {
+        {0, midY, p.frameOuterLight},       {right, midY, p.frameOuterDark},
+        {midX, bottom, p.frameOuterDark},   {right - 1, midY, p.frameSecondDark},
+        {right - 2, midY, p.frameBandDark}, {midX, bottom - 2, p.frameBandDark},
+        {right - 3, midY, p.frameInner},    {midX, bottom - 3, p.frameInner},
+        {2, midY, p.frameBandLight},
+    };
+    for (const auto& f : frame) EXPECT_EQ(GetPixel(dc, f.x, f.y), f.colour) << f.x << "," << f.y;
+    EXPECT_EQ(GetPixel(dc, midX, midY), p.backgroundTop);
+    ReleaseDC(w.hwnd, dc);
+    releaseThemeState();
+    themeState().categories = &fileCategories();
 }
 
 }  // namespace

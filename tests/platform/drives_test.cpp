@@ -62,6 +62,48 @@ TEST(Drives, RootIsAlwaysListedAndGarbageIsSkipped) {
     EXPECT_EQ(drives[0].mountPoint, u"/");
 }
 
+// btrfs mounts its subvolumes as folders of one device and ZFS names its
+// pool instead of a device: both are drives, their bind mounts are not.
+TEST(Drives, BtrfsSubvolumesAndZfsDatasetsAreDrives) {
+    MountSources sources;
+    sources.mountInfo =
+        "29 1 0:26 /@ / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=256,subvol=/@\n"
+        "30 29 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 "
+        "rw,ssd,subvolid=257,subvol=/@home\n"
+        "31 29 0:26 /@home/ann/music /srv/music rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n"
+        "32 29 0:27 /@data /data rw - btrfs /dev/sdb1 rw,space_cache\n"
+        "33 29 0:45 / /tank/media rw shared:20 - zfs tank/media rw,xattr,posixacl\n"
+        "34 29 0:45 /films /srv/films rw - zfs tank/media rw,xattr\n";
+    sources.labelOf = [](const std::string& device) { return device == "/dev/nvme0n1p2" ? "System" : ""; };
+    std::vector<DriveInfo> drives = listDrivesFrom(sources);
+    std::vector<std::u16string> points;
+    for (const DriveInfo& drive : drives) points.push_back(drive.mountPoint);
+    // /data has no subvol= option to check against: taken for a bind mount.
+    EXPECT_EQ(points, (std::vector<std::u16string>{u"/", u"/home/", u"/tank/media/"}));
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[1].type, DRIVE_FIXED);
+    EXPECT_EQ(drives[1].label, u"System");
+    EXPECT_EQ(drives[2].type, DRIVE_FIXED);
+    EXPECT_EQ(drives[2].label, u"");
+}
+
+TEST(Drives, DeviceNamesDecodeOnce) {
+    const struct {
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {"USB\\x20STICK", "USB STICK"},
+        {"A\\x2fB\\x2F", "A/B/"},
+        {"lit\\x5cx41", "lit\\x41"},  // a backslash in the label, then "x41"
+        {"bad\\xZZ", "bad\\xZZ"},
+        {"half\\x4", "half\\x4"},
+        {"end\\x", "end\\x"},
+        {"\\\\x41", "\\A"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeDeviceName(c.name), c.label) << c.name;
+}
+
 TEST(Drives, ThisMachineHasARootAndEveryPathHasADrive) {
     std::vector<DriveInfo> drives = listDrives();
     ASSERT_FALSE(drives.empty());
