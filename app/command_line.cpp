@@ -86,6 +86,10 @@ CommandLine parseCommandLine(const std::u16string& line, const std::u16string& d
     return result;
 }
 
+void applyCommandLineFlags(const CommandLine& commandLine, AppState& state) {
+    if (commandLine.folderAdd) state.isFolderAdd = true;
+}
+
 std::u16string joinArguments(int argc, const char* const* argv) {
     std::u16string line;
     for (int i = 0; i < argc; ++i) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/instance.h"
+#include "core/app_state.h"
 
 struct CommandLine {
     HandOverRecord record;      // mode, sFlag and the path found
@@ -19,6 +20,10 @@ struct CommandLine {
 // the first argument that names an existing file or folder is the path, a
 // relative one joined to currentDirectory. A help option ends the reading.
 CommandLine parseCommandLine(const std::u16string& line, const std::u16string& currentDirectory);
+
+// Carries the flags that outlive the start into the process-wide state:
+// /afo sets the folder-add flag (which is on by default, so nothing clears it).
+void applyCommandLineFlags(const CommandLine& commandLine, AppState& state);
 
 // The process's arguments as one command line, quoted where they hold blanks.
 std::u16string joinArguments(int argc, const char* const* argv);

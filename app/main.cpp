@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     const std::u16string title = instanceTitle();
     const CommandLine commandLine = parseCommandLine(joinArguments(argc, argv), currentDirectory());
     if (commandLine.showHelp) return showHelpBox();
+    applyCommandLineFlags(commandLine, appState());
     if (handOverToRunningPlayer(commandLine, title) == StartDecision::End) return 0;
     return runPlayer(title);
 }
