@@ -93,7 +93,11 @@ bool SettingsStore::openFile(std::uintptr_t target, const char16_t* keyPath, DWO
     if (slash == std::u16string_view::npos) return false;
     std::u16string fullPath = programDirectory();
     fullPath.append(path.substr(0, slash));
-    std::string header = "[" + utf16ToUtf8(path.substr(slash + 1)) + "]";
+    // Appended rather than "[" + text: GCC 12 at -O3 reports a false overlap
+    // for a literal before a temporary string.
+    std::string header = "[";
+    header += utf16ToUtf8(path.substr(slash + 1));
+    header += ']';
 
     std::string nativePath = utf16ToUtf8(fullPath);
     if (access == KEY_READ) {
