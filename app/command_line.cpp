@@ -110,6 +110,10 @@ std::vector<std::u16string> processArguments(int argc, const char* const* argv) 
     return arguments;
 }
 
+void applyCommandLineFlags(const CommandLine& commandLine, AppState& state) {
+    if (commandLine.folderAdd) state.isFolderAdd = true;
+}
+
 std::u16string currentDirectory() {
     std::string buffer(4096, '\0');
     if (!::getcwd(buffer.data(), buffer.size())) return u"/";

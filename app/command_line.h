@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/instance.h"
+#include "core/app_state.h"
 
 struct CommandLine {
     HandOverRecord record;      // mode, sFlag and the path found
@@ -27,6 +28,10 @@ CommandLine parseArguments(const std::vector<std::u16string>& arguments, const s
 
 // The process's arguments, converted as system names are.
 std::vector<std::u16string> processArguments(int argc, const char* const* argv);
+
+// Carries the flags that outlive the start into the process-wide state:
+// /afo sets the folder-add flag (which is on by default, so nothing clears it).
+void applyCommandLineFlags(const CommandLine& commandLine, AppState& state);
 
 // The process's current directory.
 std::u16string currentDirectory();

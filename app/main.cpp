@@ -10,11 +10,13 @@
 #include "app/command_line.h"
 #include "app/instance.h"
 #include "core/random.h"
+#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/device_context.h"
 #include "platform/instance_channel.h"
 #include "platform/message_box_window.h"
 #include "platform/message_queue.h"
+#include "platform/program_directory.h"
 #include "platform/text_drawing.h"
 #include "platform/timers.h"
 #include "platform/window_system.h"
@@ -87,6 +89,10 @@ LRESULT windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int runPlayer(const std::u16string& title) {
+    // A save that was killed half-way leaves its temporary file beside the
+    // file it was replacing; the file itself is whole, old or new.
+    for (const char16_t* name : {u"Settings.ini", u"PlayList.dcp", u"Scrobbler.dcp"})
+        removeAbandonedReplacements(utf16ToPath(programDirectory() + name));
     WNDCLASSW windowClass;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.lpszClassName = title.c_str();
@@ -125,6 +131,7 @@ int main(int argc, char** argv) {
     const std::u16string title = instanceTitle();
     const CommandLine commandLine = parseArguments(processArguments(argc, argv), currentDirectory());
     if (commandLine.showHelp) return showHelpBox();
+    applyCommandLineFlags(commandLine, appState());
     if (handOverToRunningPlayer(commandLine, title) == StartDecision::End) return 0;
     return runPlayer(title);
 }

@@ -7,12 +7,13 @@
 
 void saveSettings(OptionsHost* host) {
     AppState& state = appState();
+    // All four sections reach the disk as one replacement of Settings.ini.
+    SettingsFileBatch batch;
     SettingsStore store;
     if (store.open(SettingsCreate, u"Settings.ini\\General", KEY_WRITE)) {
         if (host) host->refreshStateForSave(state);
         writeGeneralKeys(store, state);
         if (host) host->savePlayList();
-        // The General section must be on disk before the others append.
         if (store.close()) {
             saveHotkeys();
             saveLaunchers();
@@ -21,6 +22,7 @@ void saveSettings(OptionsHost* host) {
     }
     store.close();
     store.freeEntries();
+    batch.commit();
 }
 
 bool loadSettings(bool noCommandLinePath, bool forceStart, OptionsHost* host) {

@@ -88,7 +88,7 @@ struct AppState {
     RECT normalRect{};              // the normal window while maximized or small
     std::int32_t seekHeight = 45;   // pSeekHeight or pSeekHeightMaximized, whichever applies
     bool isThemeFramed = false;     // set by the theme
-    bool isFolderAdd = false;       // the command line asked to add a folder
+    bool isFolderAdd = true;        // the folder-add flag of the FileList commands (/afo sets it)
     std::atomic<bool> isFolderScanRunning{false};
 };
 

@@ -1,14 +1,15 @@
 #include "core/settings_store.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/heap.h"
 #include "core/text_case.h"
 #include "core/text_utils.h"
+#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/program_directory.h"
 
@@ -26,23 +27,16 @@ bool isFileTarget(std::uintptr_t target) {
     return target == SettingsAppend || target == SettingsCreate;
 }
 
-bool readWholeFile(FileRecord& file, const char16_t* path, std::string& out) {
-    if (!file.open(path, GENERIC_READ, OPEN_EXISTING)) return false;
-    // Read until the end rather than trusting the size: the file may change
-    // under us, and a size of 0 may just mean it could not be read.
-    out.clear();
-    char chunk[16384];
-    bool good = true;
-    for (;;) {
-        if (!file.read(chunk, sizeof chunk)) {
-            good = false;
-            break;
-        }
-        if (file.transferred == 0) break;
-        out.append(chunk, file.transferred);
-    }
-    file.close();
-    return good;
+// The files of the running batch, by native path, as they will be written.
+struct PendingFiles {
+    std::map<std::string, std::string> images;
+};
+std::unique_ptr<PendingFiles> activeBatch;
+
+const std::string* pendingImage(const std::string& path) {
+    if (!activeBatch) return nullptr;
+    auto found = activeBatch->images.find(path);
+    return found == activeBatch->images.end() ? nullptr : &found->second;
 }
 
 }  // namespace
@@ -99,35 +93,50 @@ bool SettingsStore::openFile(std::uintptr_t target, const char16_t* keyPath, DWO
     if (slash == std::u16string_view::npos) return false;
     std::u16string fullPath = programDirectory();
     fullPath.append(path.substr(0, slash));
-    std::string header = "[" + utf16ToUtf8(path.substr(slash + 1)) + "]";
+    // Appended rather than "[" + text: GCC 12 at -O3 reports a false overlap
+    // for a literal before a temporary string.
+    std::string header = "[";
+    header += utf16ToUtf8(path.substr(slash + 1));
+    header += ']';
 
+    std::string nativePath = utf16ToPath(fullPath);
     if (access == KEY_READ) {
+        // Only a regular file is read: a FIFO or device named Settings.ini
+        // counts as missing instead of blocking the start.
         std::string contents;
-        if (!readWholeFile(file, fullPath.c_str(), contents)) return false;
+        if (!readRegularFile(nativePath, contents)) return false;
         return parseSettingsSection(contents.data(), contents.size(), header.data(), header.size(), entries);
     }
 
-    std::string nativePath = utf16ToPath(fullPath);
-    struct stat existing {};
-    bool exists = ::stat(nativePath.c_str(), &existing) == 0;
+    if (!canReplaceFile(nativePath)) return false;
     std::string previous;
-    if (target == SettingsAppend && exists) {
-        if (!readWholeFile(file, fullPath.c_str(), previous)) return false;
+    bool exists = false;
+    if (target == SettingsAppend) {
+        // Within a batch, the sections closed so far are the file.
+        const std::string* pending = pendingImage(nativePath);
+        if (pending) {
+            previous = *pending;
+            exists = true;
+        } else {
+            exists = readRegularFile(nativePath, previous);
+        }
     }
-    if (!writer_.begin(nativePath)) return false;
-    if (target == SettingsAppend && exists) {
-        writer_.append(previous);
-        writer_.append(LineEnd);
+    image_.clear();
+    if (exists) {
+        image_ = std::move(previous);
+        image_.append(LineEnd);
     } else {
-        writer_.append(ByteOrderMark);
+        image_.append(ByteOrderMark);
     }
-    writer_.append(header);
-    writer_.append(LineEnd);
+    image_.append(header);
+    image_.append(LineEnd);
+    path_ = std::move(nativePath);
+    writing_ = true;
     return true;
 }
 
 bool SettingsStore::writingFile() const {
-    return writer_.isOpen();
+    return writing_;
 }
 
 bool SettingsStore::close() {
@@ -138,14 +147,38 @@ bool SettingsStore::close() {
     }
     file.close();
     if (!writingFile()) return true;
+    writing_ = false;
     for (SettingEntry* entry : entries) {
         if (!entry) continue;
-        writer_.append(entry->key.toNarrow(CP_UTF8));
-        writer_.append(Separator);
-        writer_.append(entry->value.toNarrow(CP_UTF8));
-        writer_.append(LineEnd);
+        image_.append(entry->key.toNarrow(CP_UTF8));
+        image_.append(Separator);
+        image_.append(entry->value.toNarrow(CP_UTF8));
+        image_.append(LineEnd);
     }
-    return writer_.commit();
+    std::string image = std::move(image_);
+    image_.clear();
+    if (activeBatch) {
+        activeBatch->images[path_] = std::move(image);
+        return true;
+    }
+    return replaceFileAtomically(path_, image);
+}
+
+SettingsFileBatch::SettingsFileBatch() : outermost_(activeBatch == nullptr) {
+    if (outermost_) activeBatch = std::make_unique<PendingFiles>();
+}
+
+SettingsFileBatch::~SettingsFileBatch() {
+    if (!outermost_) return;
+    activeBatch.reset();
+}
+
+bool SettingsFileBatch::commit() {
+    if (!outermost_ || !activeBatch) return true;
+    bool good = true;
+    for (const auto& [path, image] : activeBatch->images) good = replaceFileAtomically(path, image) && good;
+    activeBatch->images.clear();
+    return good;
 }
 
 void SettingsStore::freeEntries() {

@@ -6,16 +6,19 @@
 // file atomically, so a crash or a full disk never leaves a damaged file. The
 // byte layout: UTF-8 mark on creation only, "[Section]\r\n", one
 // "key = value\r\n" per entry, sections after the first preceded by "\r\n".
+// While a SettingsFileBatch is alive, closing a section only adds it to the
+// batch's image of the file, and the batch replaces the file once with every
+// section in it.
 //
 // Registry mode: every write goes to the registry at once.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/file_record.h"
 #include "core/ptr_array.h"
 #include "core/text_buffer.h"
-#include "platform/atomic_file.h"
 #include "platform/registry.h"
 
 // File-mode targets of open(); any other target is a registry root key.
@@ -68,7 +71,31 @@ private:
     SettingEntry* findEntry(const char16_t* name) const;
     bool queryRegistry(const char16_t* name, void* data, DWORD size);
 
-    AtomicFileWriter writer_;
+    // File mode, open for writing: the native path and the whole new file as
+    // far as it is known (earlier sections, this header).
+    bool writing_ = false;
+    std::string path_;
+    std::string image_;
+};
+
+// Makes one save of several sections one replacement of the file. Between
+// construction and commit(), file-mode sections opened for writing start from
+// the batch's image (not the file on disk) and closing them adds to that
+// image; commit() writes each touched file once. A batch destroyed without
+// commit() writes nothing, so the old file stays. A batch made while another
+// is alive joins the outer one (its commit does nothing). GUI thread only.
+class SettingsFileBatch {
+public:
+    SettingsFileBatch();
+    ~SettingsFileBatch();
+    SettingsFileBatch(const SettingsFileBatch&) = delete;
+    SettingsFileBatch& operator=(const SettingsFileBatch&) = delete;
+
+    // True when every file of the batch was replaced (or nothing was written).
+    bool commit();
+
+private:
+    bool outermost_;
 };
 
 // Deletes a registry key and everything under it. True when it is gone, also

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -21,6 +24,8 @@ namespace {
 // Records are small; anything larger is not a hand-over and is dropped.
 constexpr std::size_t largestRecord = 64 * 1024;
 constexpr std::size_t mostPendingConnections = 16;
+// How often a player that could not take the name looks again.
+constexpr long retryMilliseconds = 500;
 
 struct Pending {
     int fd;
@@ -32,6 +37,12 @@ int listenFd = -1;
 std::string listenPath;
 HWND receiverWindow = 0;
 std::deque<Pending> pending;
+// The name belongs to whoever holds the lock on "<socket>.lock"; the kernel
+// lets go of it when the holder ends, however it ends.
+int lockFd = -1;
+// Ticks while the name is held by another player.
+int retryFd = -1;
+std::string wantedPath;
 
 bool privateFolder(const std::string& path) {
     struct stat info {};
@@ -159,38 +170,102 @@ std::string instanceSocketPath(const char16_t* title) {
     return path;
 }
 
+namespace {
+
+void stopRetrying() {
+    if (retryFd < 0) return;
+    removeLoopDescriptor(retryFd);
+    ::close(retryFd);
+    retryFd = -1;
+}
+
+// Takes the name if it is free: the lock first, then the socket. Only the
+// lock holder ever removes or binds the socket file, so a socket left by a
+// player that died is removed safely and a live one is never touched.
+bool takeName(const std::string& path) {
+    sockaddr_un address;
+    if (!addressFor(path, address)) return false;
+    const std::string lockPath = path + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return false;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return false;
+    }
+    ::unlink(path.c_str());  // left by a player that ended without tidying up
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        ::close(lock);
+        return false;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+        ::listen(fd, 8) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        ::close(lock);
+        return false;
+    }
+    lockFd = lock;
+    listenFd = fd;
+    listenPath = path;
+    addLoopDescriptor(fd, acceptConnections);
+    return true;
+}
+
+void retryTick() {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] auto got = ::read(retryFd, &expirations, sizeof expirations);
+    if (takeName(wantedPath)) stopRetrying();
+}
+
+bool startRetrying() {
+    retryFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (retryFd < 0) return false;
+    itimerspec every{};
+    every.it_interval.tv_sec = retryMilliseconds / 1000;
+    every.it_interval.tv_nsec = (retryMilliseconds % 1000) * 1000000;
+    every.it_value = every.it_interval;
+    if (::timerfd_settime(retryFd, 0, &every, nullptr) != 0) {
+        ::close(retryFd);
+        retryFd = -1;
+        return false;
+    }
+    addLoopDescriptor(retryFd, retryTick);
+    return true;
+}
+
+}  // namespace
+
 bool listenForInstances(const char16_t* title, HWND receiver) {
     stopListeningForInstances();
     const std::string path = instanceSocketPath(title);
     sockaddr_un address;
     if (!addressFor(path, address)) return false;
-    int probe = -1;
-    if (connectTo(path, probe)) {
-        ::close(probe);  // a live instance owns the name
-        return false;
-    }
-    ::unlink(path.c_str());  // left by a player that ended without tidying up
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-        ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return false;
-    }
-    listenFd = fd;
-    listenPath = path;
     receiverWindow = receiver;
-    addLoopDescriptor(fd, acceptConnections);
-    return true;
+    if (takeName(path)) return true;
+    // Another player (one started with /fs, or a start at the same moment)
+    // has the name. Take it when that player ends, so later starts find us.
+    wantedPath = path;
+    startRetrying();
+    return false;
+}
+
+bool listeningForInstances() {
+    return listenFd >= 0;
 }
 
 void stopListeningForInstances() {
+    stopRetrying();
+    wantedPath.clear();
     while (!pending.empty()) closePending(pending.front().fd);
     if (listenFd >= 0) {
         removeLoopDescriptor(listenFd);
         ::close(listenFd);
+        // Still ours: nobody else binds while we hold the lock.
         ::unlink(listenPath.c_str());
     }
+    if (lockFd >= 0) ::close(lockFd);
+    lockFd = -1;
     listenFd = -1;
     listenPath.clear();
     receiverWindow = 0;

@@ -19,9 +19,17 @@
 // The socket path for a title; empty when no private folder can be had.
 std::string instanceSocketPath(const char16_t* title);
 
-// Starts listening for `title` and delivering to `receiver`. False when the
-// folder is not private, or another live instance already listens.
+// Starts listening for `title` and delivering to `receiver`. False when not
+// listening yet: the folder is not private, or another live player holds the
+// name. In the second case the channel looks again every half second (on the
+// GUI thread's loop) and takes the name as soon as that player has ended, so
+// a player started alongside another one is found once it is the only one.
+// The name is held through a lock on "<socket>.lock" beside the socket; only
+// its holder removes or binds the socket file.
 bool listenForInstances(const char16_t* title, HWND receiver);
+// Whether this process holds the name now.
+bool listeningForInstances();
+// Closes the channel (and stops waiting for the name); the socket is removed.
 void stopListeningForInstances();
 
 // The second start's end of the channel.

@@ -43,12 +43,15 @@ constexpr std::array<const char16_t*, 10> KeypadDigits{
 std::u16string virtualKeyName(UINT code, bool extended) {
     if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return std::u16string(1, char16_t(code));
     if (code >= VK_NUMPAD0 && code <= VK_NUMPAD9) return KeypadDigits[code - VK_NUMPAD0];
-    if (code >= VK_F1 && code <= VK_F24) return u"F" + [](UINT n) {
-        std::u16string digits;
-        if (n >= 10) digits.push_back(char16_t(u'0' + n / 10));
-        digits.push_back(char16_t(u'0' + n % 10));
-        return digits;
-    }(code - VK_F1 + 1);
+    if (code >= VK_F1 && code <= VK_F24) {
+        // Built by appending: GCC 12 at -O3 reports a false overlap for
+        // "F" + std::u16string, and warnings are errors here.
+        const UINT number = code - VK_F1 + 1;
+        std::u16string name = u"F";
+        if (number >= 10) name.push_back(char16_t(u'0' + number / 10));
+        name.push_back(char16_t(u'0' + number % 10));
+        return name;
+    }
     for (const auto& caption : Captions) {
         if (caption.code != code) continue;
         // The Enter of the keypad is the non-extended one's twin.

@@ -13,11 +13,15 @@ std::mutex handlersLock;
 MessageBoxHandler hookHandler;
 MessageBoxHandler presenterHandler;
 
-int defaultAnswer(UINT flags) {
-    return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
-}
-
 }  // namespace
+
+int unansweredMessageBoxResult(UINT flags) {
+    switch (flags & 0xF) {
+    case MB_YESNO: return IDNO;
+    case MB_OKCANCEL: return IDCANCEL;
+    default: return IDOK;
+    }
+}
 
 MessageBoxHandler setMessageBoxHook(MessageBoxHandler hook) {
     std::lock_guard lock(handlersLock);
@@ -46,7 +50,7 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
     if (handler) return handler(record);
 
     std::fprintf(stderr, "[%s] %s\n", utf16ToUtf8(record.caption).c_str(), utf16ToUtf8(record.text).c_str());
-    return defaultAnswer(flags);
+    return unansweredMessageBoxResult(flags);
 }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT flags) {

@@ -3,7 +3,7 @@
 // Tests install a hook that records every box and answers it, so no test can
 // block on a window. Without a hook the box is shown by the installed presenter
 // (the window system's modal box); without either it is written to stderr and
-// answered with the first button.
+// answered with the safe choice (unansweredMessageBoxResult).
 #pragma once
 
 #include <functional>
@@ -24,6 +24,11 @@ using MessageBoxHandler = std::function<int(const MessageBoxRecord&)>;
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT flags);
 // 8-bit texts in the ANSI code page (UTF-8 here).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT flags);
+
+// The answer of a box that could not be shown or was closed without a choice:
+// the choice that changes nothing (No for Yes/No, Cancel for OK/Cancel, OK for
+// a plain box), so a confirmation is never taken as given.
+int unansweredMessageBoxResult(UINT flags);
 
 // The hook wins over the presenter. Passing an empty function removes it.
 // Both return the previous handler so a scope can restore it.

@@ -353,15 +353,15 @@ int showBox(const MessageBoxRecord& record) {
     DeleteObject(box.font);
     DeleteObject(box.captionFont);
     if (box.answer) return box.answer;
-    // Without a choice (no window, or the loop ended): the first button.
-    return box.buttons.front().answer;
+    // Without a choice (no window, or the loop ended): nothing is confirmed.
+    return unansweredMessageBoxResult(record.flags);
 }
 
 int presentMessageBox(const MessageBoxRecord& record) {
     if (!x11::display() || !x11::onGuiThread()) {
         // Another thread, or no display: the box cannot be shown; report it.
         std::fprintf(stderr, "[%s] %s\n", utf16ToUtf8(record.caption).c_str(), utf16ToUtf8(record.text).c_str());
-        return (record.flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+        return unansweredMessageBoxResult(record.flags);
     }
     return showBox(record);
 }

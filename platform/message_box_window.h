@@ -4,7 +4,8 @@
 // Installed as the presenter of MessageBoxW/A (platform/message_box.h); a test
 // hook installed there still wins, so tests never see a window. Boxes raised
 // on another thread than the GUI thread, or without a display, are written to
-// stderr and answered with their first button.
+// stderr and answered with the safe choice (No, Cancel or OK); so is a box
+// whose window could not be made or whose loop ended without a choice.
 #pragma once
 
 void installMessageBoxWindow();

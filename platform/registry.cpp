@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -78,7 +77,9 @@ public:
         if (loaded_) return;
         loaded_ = true;
         keys_.clear();
-        std::ifstream in(filePath());
+        std::string contents;
+        readRegularFile(filePath(), contents);
+        std::istringstream in(contents);
         std::string line;
         Key* current = nullptr;
         while (std::getline(in, line)) {

@@ -167,4 +167,15 @@ TEST_F(CommandLineTest, TheHelpBoxShowsTheDesignedText) {
               u"\t/fs - force start (use to run more than one instance at a time)\r\n");
 }
 
+TEST_F(CommandLineTest, TheFolderAddFlagIsOnByDefaultAndAfoSetsIt) {
+    AppState state;
+    resetAppState(state);
+    EXPECT_TRUE(state.isFolderAdd);
+    state.isFolderAdd = false;
+    applyCommandLineFlags(parse(u"/add"), state);
+    EXPECT_FALSE(state.isFolderAdd);
+    applyCommandLineFlags(parse(u"-AFO"), state);
+    EXPECT_TRUE(state.isFolderAdd);
+}
+
 }  // namespace

@@ -1,10 +1,16 @@
 #include "app/options.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "tests/support/program_folder.h"
 #include "tools/hotkeys.h"
 #include "tools/keyboard_switcher.h"
@@ -167,6 +173,52 @@ TEST_F(Options, HostRefreshesBeforeSavingAndAppliesAfterLoading) {
     EXPECT_TRUE(host.applied);
     EXPECT_TRUE(host.small);
     EXPECT_EQ(appState().Focus, 9);  // not in the file: the window's focus stays
+}
+
+
+// A player killed at any moment of a save leaves either the whole old
+// Settings.ini or the whole new one, never one with sections missing; the
+// temporary file it may leave is removed by the next start.
+TEST_F(Options, KilledSaveLeavesTheOldOrTheNewFileWhole) {
+    appState().Theme = 1001;
+    saveSettings();
+    const std::string first = folder.settings();
+    appState().Theme = 1002;
+    saveSettings();
+    const std::string second = folder.settings();
+    ASSERT_NE(first, second);
+
+    std::minstd_rand random(12345);
+    int sawFirst = 0;
+    int sawSecond = 0;
+    for (int round = 0; round < 150; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves the two states in turn until killed.
+            for (std::uint32_t theme = 1001;; theme = theme == 1001 ? 1002 : 1001) {
+                appState().Theme = theme;
+                saveSettings();
+            }
+        }
+        // A save takes a few milliseconds, most of them in the two flushes.
+        ::usleep(static_cast<useconds_t>(random() % 40000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string found = folder.settings();
+        ASSERT_TRUE(found == first || found == second) << "round " << round << ": " << found.size() << " bytes";
+        (found == first ? sawFirst : sawSecond)++;
+
+        removeAbandonedReplacements(folder.settingsFile().string());
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name == "Settings.ini" || name == "registry") << "round " << round << ": " << name;
+        }
+    }
+    // Both states were seen, so the kills did land at different moments.
+    EXPECT_GT(sawFirst, 0);
+    EXPECT_GT(sawSecond, 0);
 }
 
 }  // namespace

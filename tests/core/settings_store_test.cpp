@@ -211,6 +211,49 @@ TEST(SettingsStore, FolderThatTakesNoFilesFailsOpenAndCloseDoesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "gone"));
 }
 
+TEST(SettingsStore, LinkedFileIsWrittenThroughAndAFifoReadsAsMissing) {
+    ProgramFolder folder;
+    std::filesystem::create_directory(folder.path() / "kept");
+    const auto target = folder.path() / "kept" / "Settings.ini";
+    std::filesystem::create_symlink(target, folder.settingsFile());
+    writeSection(SettingsCreate, u"Settings.ini\\General", {{u"a", u"1"}});
+    writeSection(SettingsAppend, u"Settings.ini\\HotKeys", {{u"00", u"x"}});
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.settingsFile()));
+    EXPECT_EQ(test::readFile(target), Mark + "[General]\r\na = 1\r\n\r\n[HotKeys]\r\n00 = x\r\n");
+
+    std::filesystem::remove(folder.settingsFile());
+    ASSERT_EQ(::mkfifo(folder.settingsFile().c_str(), 0600), 0);
+    // Opening a FIFO for a blocking read would wait here for ever.
+    SettingsStore store;
+    EXPECT_FALSE(store.open(SettingsAppend, u"Settings.ini\\General", KEY_READ));
+    EXPECT_EQ(store.entries.count, 0);
+    EXPECT_FALSE(store.open(SettingsCreate, u"Settings.ini\\General", KEY_WRITE));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.settingsFile()));
+}
+
+TEST(SettingsStore, ABatchReplacesTheFileOnceWithEverySection) {
+    ProgramFolder folder;
+    folder.writeSettings("old");
+    {
+        SettingsFileBatch batch;
+        writeSection(SettingsCreate, u"Settings.ini\\General", {{u"a", u"1"}});
+        writeSection(SettingsAppend, u"Settings.ini\\HotKeys", {{u"00", u"x"}});
+        EXPECT_EQ(folder.settings(), "old");
+        SettingsFileBatch inner;  // joins the outer batch
+        writeSection(SettingsAppend, u"Settings.ini\\HotKeysManager", {{u"Number", u"0"}});
+        EXPECT_TRUE(inner.commit());
+        EXPECT_EQ(folder.settings(), "old");
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(folder.settings(),
+              Mark + "[General]\r\na = 1\r\n\r\n[HotKeys]\r\n00 = x\r\n\r\n[HotKeysManager]\r\nNumber = 0\r\n");
+    {
+        SettingsFileBatch dropped;
+        writeSection(SettingsCreate, u"Settings.ini\\General", {{u"a", u"2"}});
+    }
+    EXPECT_EQ(readValue(u"Settings.ini\\General", u"a"), u"1");
+}
+
 TEST(SettingsStore, RegistryModeWritesAtOnceAndReadsTyped) {
     ProgramFolder folder;
     {

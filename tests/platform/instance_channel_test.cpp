@@ -1,11 +1,13 @@
 // The single-instance channel between two processes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/instance_channel.h"
@@ -91,6 +93,41 @@ TEST_F(InstanceChannelTest, AFolderOpenToOthersIsNotUsed) {
     // Another user could reach into it: the channel moves elsewhere.
     EXPECT_NE(instanceSocketPath(u"Quelmor 1.0.5"), path);
     ::chmod(folder.c_str(), 0700);
+}
+
+// A player started with /fs next to a running one cannot take the name; it
+// takes it when the other one ends (here: killed, leaving its socket file
+// behind), so later starts find it instead of starting yet another player.
+TEST_F(InstanceChannelTest, APlayerWithoutTheNameTakesItWhenTheHolderEnds) {
+    stopListeningForInstances();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char taken = listenForInstances(u"Quelmor 1.0.5", 0) ? 1 : 0;
+        [[maybe_unused]] auto put = ::write(ready[1], &taken, 1);
+        for (;;) ::pause();
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(taken, 1);
+
+    EXPECT_FALSE(listenForInstances(u"Quelmor 1.0.5", window->hwnd()));
+    EXPECT_FALSE(listeningForInstances());
+    test::pumpFor(700);
+    EXPECT_FALSE(listeningForInstances()) << "the holder is alive";
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(std::filesystem::exists(instanceSocketPath(u"Quelmor 1.0.5")));  // left behind
+    test::pumpUntil([] { return listeningForInstances(); }, 3000);
+    ASSERT_TRUE(listeningForInstances());
+    EXPECT_EQ(finish(startSender(522)), 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].size(), 522u);
 }
 
 }  // namespace

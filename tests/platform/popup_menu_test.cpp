@@ -1,6 +1,7 @@
 // Pop-up menus and message boxes: modal windows driven by simulated input.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/input_synthesis.h"
@@ -142,6 +143,35 @@ TEST_F(ModalTest, TheBoxWindowIsAnsweredFromTheKeyboard) {
     // Input for other windows is held off while the box is up.
     EXPECT_TRUE(owner->messagesIn(WM_KEYDOWN, WM_KEYUP).empty());
     setMessageBoxPresenter(nullptr);
+}
+
+// A box nobody answered must never confirm: a delete question is No.
+TEST_F(ModalTest, ABoxLeftWithoutAChoiceAnswersTheSafeChoice) {
+    const struct {
+        UINT flags;
+        int answer;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, IDNO},
+        {MB_OKCANCEL | MB_ICONWARNING, IDCANCEL},
+        {MB_OK | MB_ICONINFORMATION, IDOK},
+    };
+    installMessageBoxWindow();
+    for (const auto& box : cases) {
+        EXPECT_EQ(unansweredMessageBoxResult(box.flags), box.answer);
+        // The window goes away before anyone chose.
+        setModalLoopHook([](HWND window) { DestroyWindow(window); });
+        EXPECT_EQ(MessageBoxW(owner->hwnd(), u"Delete the selected files?", u"Quelmor", box.flags), box.answer);
+        setModalLoopHook(nullptr);
+        // Off the GUI thread no box can be shown.
+        int answer = 0;
+        std::thread worker([&] { answer = MessageBoxW(0, u"Delete?", u"Quelmor", box.flags); });
+        worker.join();
+        EXPECT_EQ(answer, box.answer);
+    }
+    // Without any presenter the box goes to stderr.
+    MessageBoxHandler presenter = setMessageBoxPresenter(nullptr);
+    EXPECT_EQ(MessageBoxA(0, "Delete?", "Quelmor", MB_YESNO), IDNO);
+    setMessageBoxPresenter(presenter);
 }
 
 }  // namespace
