@@ -1,7 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
 TEST_DIR ?= build-test
-RELEASE_DIR ?= build-release
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 15
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -22,16 +21,15 @@ run: build
 	./$(BUILD_DIR)/quelmor $(ARGS)
 
 # The whole test suite twice: under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then on the fully optimised build (-O3, the plain allocator), which shows
-# faults the sanitizer build hides and warnings only the optimiser finds; then
-# every fuzz target for a bounded time.
+# then on the optimised build that `make run` starts (the plain allocator and the
+# optimiser show faults the sanitizer build hides); then every fuzz target for a
+# bounded time.
 test: setup
 	@cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUELMOR_SANITIZE=ON -DQUELMOR_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TEST_DIR) -j$(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
-	@cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUELMOR_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(RELEASE_DIR) -j$(JOBS)
-	cd $(RELEASE_DIR) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 	bash scripts/fuzz $(FUZZ_SECONDS)
 
 fuzz: setup
@@ -41,4 +39,4 @@ bench: build
 	bash scripts/bench $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(RELEASE_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(TEST_DIR) build-fuzz
