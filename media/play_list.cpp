@@ -232,14 +232,14 @@ void totalsChanged() {
     host.postRedrawStatus();
 }
 
-std::u16string formatDuration(std::uint64_t milliseconds) {
+std::u16string formatDuration(std::uint64_t milliseconds, bool allowHours) {
     const std::uint64_t seconds = milliseconds / 1000;
     char text[48];
-    if (seconds >= 3600) {
+    if (seconds >= 3600 && allowHours) {
         std::snprintf(text, sizeof text, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
                       static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
     } else {
-        std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(seconds / 60),
+        std::snprintf(text, sizeof text, "%02llu:%02u", static_cast<unsigned long long>(seconds / 60),
                       static_cast<unsigned>(seconds % 60));
     }
     return std::u16string(text, text + std::char_traits<char>::length(text));
