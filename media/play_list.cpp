@@ -83,9 +83,9 @@ void subtractClamped(std::uint64_t& total, std::uint64_t amount) {
     total = total > amount ? total - amount : 0;
 }
 
-// The duration cell: minutes and seconds, right-aligned.
+// The duration cell: minutes (past 59 as they are) and seconds, right-aligned.
 void drawDurationCell(Surface& surface, const FontSpec& font, int value, const RECT& clip) {
-    const std::u16string text = formatDuration(value > 0 ? static_cast<std::uint64_t>(value) : 0);
+    const std::u16string text = formatDuration(value > 0 ? static_cast<std::uint64_t>(value) : 0, false);
     setTextAlignment(surface, TA_RIGHT | TA_TOP);
     const int y = clip.top + std::max(0, (static_cast<int>(clip.bottom - clip.top) - font.height) / 2);
     drawText(surface, clip.right - ListInset, y, text.c_str(), static_cast<int>(text.size()), &clip);

@@ -155,9 +155,10 @@ T* add(T* widget) {
     return widget;
 }
 
-Button* transportButton(const char16_t* glyph, WidgetCallback callback) {
+// Text glyphs of the symbol font stand in until a bitmap strip is attached.
+Button* transportButton(const char16_t* glyph, int cell, WidgetCallback callback) {
     Button* button = add(new Button(glyph, callback, 0, 0, TransportSize, TransportSize));
-    if (button) button->glyphMode = true;
+    if (button) button->glyphIndex = cell;
     return button;
 }
 
@@ -220,10 +221,10 @@ bool createWidgets() {
     m.timeList = add(new ListGrid(0, 0, TimeListWidth, TimeListHeight, onNothing));
     m.seekBar = add(new Slider(0, 100, PlainSeekHeight, seekBarHandler));
     m.volume = add(new Slider(0, VolumeWidth, 100, onVolume));
-    m.previous = transportButton(u"7", onPrevious);
-    m.play = transportButton(u"4", onPlay);
-    m.stop = transportButton(u"<", onStop);
-    m.next = transportButton(u"8", onNext);
+    m.previous = transportButton(u"7", 0, onPrevious);
+    m.play = transportButton(u"4", PlayButtonPlay, onPlay);
+    m.stop = transportButton(u"<", 3, onStop);
+    m.next = transportButton(u"8", 4, onNext);
     m.visualiser = add(new Canvas(onNothing, 0, 0));
     for (int i = 0; i < m.window.widgetCount; ++i) {
         if (!m.window.widgets[i]) return false;
@@ -249,11 +250,15 @@ bool createWidgets() {
     createFont(m.seekBar->font, u"Tahoma", 16, 400, 204);
     createFont(m.volume->font, u"Tahoma", 16, 400, 204);
     createFont(m.visualiser->font, u"Small Fonts", 11, 400, 1);
+    for (Button* button : {m.previous, m.play, m.stop, m.next}) {
+        createFont(button->font, u"Webdings", 16, 400, SYMBOL_CHARSET);
+    }
+    if (m.caption->menuButton) createFont(m.caption->menuButton->font, u"Webdings", 20, 400, SYMBOL_CHARSET);
     m.fileList->font.height = 17;
     m.playListGrid->font.height = 17;
     if (m.fileList->vScroll) {
         for (Button* glyph : {m.fileList->vScroll->firstArrow.get(), m.fileList->vScroll->secondArrow.get()}) {
-            if (glyph) createFont(glyph->font, u"Marlett", 10, 400, 2);
+            if (glyph) createFont(glyph->font, u"Marlett", 10, 400, SYMBOL_CHARSET);
         }
     }
 
@@ -449,6 +454,15 @@ void MainWindow::setPlayButtonImage(int image) {
     }
 }
 
+void attachTransportGlyphs(BitmapStrip* strip) {
+    MainWindow& m = mw();
+    for (Button* button : {m.previous, m.play, m.stop, m.next}) {
+        if (!button) continue;
+        button->strip = strip;
+        button->glyphMode = strip != nullptr;
+    }
+}
+
 void MainWindow::repaintPlayButton() {
     if (play && ready) play->redraw();
 }
@@ -594,7 +608,7 @@ void toggleSmallMode(int mode) {
         return;
     }
     if (m.caption && m.caption->menuButton) {
-        createFont(m.caption->menuButton->font, u"Webdings", small ? 17 : 20, 400, 2);
+        createFont(m.caption->menuButton->font, u"Webdings", small ? 17 : 20, 400, SYMBOL_CHARSET);
     }
     if (small) {
         for (Widget* widget : {static_cast<Widget*>(m.fileList), static_cast<Widget*>(m.playListGrid),

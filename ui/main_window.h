@@ -186,6 +186,9 @@ void toggleSmallMode(int mode);
 // After the seek bar changed look or height: a valid height again, the
 // bottom edge kept on the work area's bottom edge.
 void refitHeight();
+// The transport buttons draw cells of a bitmap strip (not owned; null goes
+// back to the text glyphs): previous 0, play 1, pause 2, stop 3, next 4.
+void attachTransportGlyphs(BitmapStrip* strip);
 // The play button's glyph follows the channel.
 void updatePlayButton();
 // The volume slider's colours from its value.
