@@ -133,11 +133,6 @@ LRESULT onVolume(HWND, UINT message, WPARAM wParam, LPARAM) {
                 slider.redraw();
             }
             break;
-        case WM_RBUTTONUP:
-            events().toggleMute();
-            volumeTick();
-            slider.redraw();
-            break;
         default:
             break;
     }

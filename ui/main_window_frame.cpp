@@ -175,6 +175,17 @@ bool mainWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LR
             m.dragOffset = POINT{-1, -1};
             drag = DragState{};
             return false;
+        case WM_RBUTTONUP: {
+            // The slider takes no release of the right button; the window
+            // hears it and mutes the volume target.
+            Slider* volume = m.volume;
+            if (!m.ready || !volume || !volume->visible || !volume->hitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+                return false;
+            mainWindowEvents().toggleMute();
+            volumeTick();
+            volume->redraw();
+            return false;
+        }
         case WM_LBUTTONDOWN:
         case WM_MOUSEMOVE:
         case WM_LBUTTONDBLCLK:
