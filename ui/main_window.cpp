@@ -41,9 +41,13 @@ bool controlHeld() {
 
 // ---- Widget handlers ---------------------------------------------------------
 
-LRESULT onCaption(HWND, UINT message, WPARAM wParam, LPARAM) {
-    // The menu button on the caption's left switches small mode.
-    if (message == WM_LBUTTONUP && wParam == static_cast<WPARAM>(CaptionMenuClicked)) {
+LRESULT onCaption(HWND, UINT message, WPARAM, LPARAM lParam) {
+    // The menu button on the caption's left switches small mode; the
+    // caption reports a completed click on any of its buttons the same way,
+    // so the release point tells which one it was.
+    CaptionBar* caption = mw().caption;
+    if (message == WM_LBUTTONUP && caption && caption->menuButton &&
+        buttonHit(caption->menuButton.get(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
         toggleSmallMode(static_cast<int>(message));
     }
     return 1;
@@ -519,7 +523,7 @@ bool createMainWindow(WNDPROC procedure, MainWindowEvents* handlers) {
     AppState& state = appState();
     m.events = handlers;
     const RECT start = startRect(state.xPos, state.yPos, state.Width, state.Height, workArea());
-    initWindow(state.isSmall ? u"Quelmor" : u"Quelmor", m.window, start.left, start.top, start.right - start.left,
+    initWindow(u"Quelmor", m.window, start.left, start.top, start.right - start.left,
                start.bottom - start.top);
     state.seekHeight = state.isMaximized ? state.pSeekHeightMaximized : state.pSeekHeight;
     if (!createWindow(procedure, m.window, MainWindowExStyle)) return false;
@@ -648,6 +652,30 @@ void toggleSmallMode(int mode) {
         SetCursorPos(target.left + m.window.borderLeft + button.x + button.width / 2,
                      target.top + m.window.borderTop + button.y + button.height / 2);
     }
+}
+
+bool maximizeCommand(WPARAM command) {
+    MainWindow& m = mw();
+    AppState& state = appState();
+    if (!m.ready) return true;
+    const bool graphical = state.isSeekGraphical && m.seekBar;
+    if (command == SC_MAXIMIZE) {
+        if (state.isSmall) {
+            toggleSmallMode(ToggleWithoutClick);
+            return false;
+        }
+        if (state.isMaximized) return true;
+        if (m.window.hwnd) GetWindowRect(m.window.hwnd, &state.normalRect);
+        if (graphical) state.pSeekHeight = m.seekBar->height;
+        state.seekHeight = state.pSeekHeightMaximized;
+        state.isMaximized = true;
+        m.compact = false;
+    } else if (command == SC_RESTORE && state.isMaximized) {
+        if (graphical) state.pSeekHeightMaximized = m.seekBar->height;
+        state.seekHeight = state.pSeekHeight;
+        state.isMaximized = false;
+    }
+    return true;
 }
 
 void refitHeight() {

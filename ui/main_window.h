@@ -183,6 +183,12 @@ void applyPanelChoice(int lcr);
 // The small mode switch: a callback message of the caption's left button
 // (acts on WM_LBUTTONUP), ToggleWithoutClick, or ReapplySmallColours.
 void toggleSmallMode(int mode);
+// WM_SYSCOMMAND SC_MAXIMIZE and SC_RESTORE, before the default processing:
+// maximizing saves the normal rectangle and swaps the graphical seek bar to
+// its maximized height, restoring swaps back. SC_MAXIMIZE in small mode
+// leaves small mode instead and answers false (no default processing then).
+// The caller sends WM_SIZE (5, 0) and invalidates after the default.
+bool maximizeCommand(WPARAM command);
 // After the seek bar changed look or height: a valid height again, the
 // bottom edge kept on the work area's bottom edge.
 void refitHeight();

@@ -219,6 +219,27 @@ TEST_F(MainWindowTest, SmallModeIsOneRowAndRightClicksLeaveTheSeekBar) {
     EXPECT_TRUE(m.trackInfo->visible);
 }
 
+TEST_F(MainWindowTest, CaptionLeftButtonAndMaximizeLeaveSmallMode) {
+    const Button& left = *m.caption->menuButton;
+    const LPARAM at = test::point(left.x + left.width / 2, left.y + left.height / 2);
+    SendMessageW(m.window.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(m.window.hwnd, WM_LBUTTONUP, 0, at);
+    EXPECT_TRUE(appState().isSmall);
+    EXPECT_FALSE(maximizeCommand(SC_MAXIMIZE));
+    EXPECT_FALSE(appState().isSmall);
+    EXPECT_FALSE(appState().isMaximized);
+
+    // Maximizing swaps the seek bar to its maximized height and back.
+    appState().pSeekHeightMaximized = 103;
+    EXPECT_TRUE(maximizeCommand(SC_MAXIMIZE));
+    EXPECT_EQ(appState().seekHeight, 103);
+    EXPECT_EQ(appState().pSeekHeight, 45);
+    EXPECT_EQ(appState().normalRect.bottom - appState().normalRect.top, 566);
+    EXPECT_TRUE(maximizeCommand(SC_RESTORE));
+    EXPECT_EQ(appState().seekHeight, 45);
+    EXPECT_FALSE(appState().isMaximized);
+}
+
 TEST_F(MainWindowTest, ClickAtTheSeekBarsEndSkipsInsteadOfSeeking) {
     ASSERT_TRUE(appendRow(u"/music/", u"one", u"mp3", 60000, false));
     ASSERT_TRUE(appendRow(u"/music/", u"two", u"mp3", 60000, false));
