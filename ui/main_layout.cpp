@@ -121,7 +121,7 @@ MainLayout computeLayout(int W, int H, const LayoutState& s) {
     const int volumeY = rowBottom + X + mB;
     place(w[WidgetVolume], W - VolumeWidth - mB, volumeY, VolumeWidth, seek.y - mB - X - volumeY);
     const int loadX = (s.swapPanels && s.lcr == 0 && !compact) ? mB + leftWidth - EngineLoadWidth
-                                                                 : W - EngineLoadWidth - mB;
+                                                               : W - EngineLoadWidth - mB;
     place(w[WidgetEngineLoad], loadX, y0, EngineLoadWidth, ButtonRowHeight);
 
     // Panels above the common bottom line.
@@ -272,7 +272,8 @@ int draggedSplit(int width, const LayoutState& s, int startSplit, int dx) {
     constexpr int MinimumColumn = 34;
     const int base = (width - VolumeWidth - s.marginBig) / 2 - s.marginSmall / 2 - s.marginBig;
     const int total = width - 3 * s.marginBig - VolumeWidth - s.marginSmall;
-    const int leftWidth = std::clamp(base + startSplit + dx, MinimumColumn, std::max(total - MinimumColumn, MinimumColumn));
+    const int leftWidth =
+        std::clamp(base + startSplit + dx, MinimumColumn, std::max(total - MinimumColumn, MinimumColumn));
     return leftWidth - base;
 }
 

@@ -93,7 +93,8 @@ LRESULT onNothing(HWND, UINT, WPARAM, LPARAM) {
 }
 
 LRESULT onPrevious(HWND, UINT message, WPARAM, LPARAM) {
-    if (message == WM_LBUTTONUP && mw().window.hwnd) SendMessageW(mw().window.hwnd, WM_HOTKEY, HotkeyPrevious, 0);
+    if (message == WM_LBUTTONUP && mw().window.hwnd)
+        SendMessageW(mw().window.hwnd, WM_HOTKEY, HotkeyPrevious, 0);
     return 1;
 }
 
@@ -198,7 +199,8 @@ void setUpTrackInfo(ListGrid& list) {
     }
 }
 
-const char16_t* const FileListTitles[] = {nullptr, u"名称", u"标题", u"艺术家", u"专辑", u"年份", u"流派", u"№"};
+const char16_t* const FileListTitles[] = {nullptr, u"名称", u"标题", u"艺术家",
+                                          u"专辑", u"年份", u"流派", u"№"};
 
 bool createWidgets() {
     MainWindow& m = mw();
@@ -256,7 +258,8 @@ bool createWidgets() {
     m.fileList->font.height = 17;
     m.playListGrid->font.height = 17;
     if (m.fileList->vScroll) {
-        for (Button* glyph : {m.fileList->vScroll->firstArrow.get(), m.fileList->vScroll->secondArrow.get()}) {
+        for (Button* glyph :
+             {m.fileList->vScroll->firstArrow.get(), m.fileList->vScroll->secondArrow.get()}) {
             if (glyph) createFont(glyph->font, u"Marlett", 10, 400, SYMBOL_CHARSET);
         }
     }
@@ -275,9 +278,9 @@ bool createWidgets() {
 // The panels' visibility outside small mode, by LCR and the seek bar.
 void showNormalWidgets() {
     MainWindow& m = mw();
-    for (Widget* widget : {static_cast<Widget*>(m.shuffle), static_cast<Widget*>(m.loop),
-                           static_cast<Widget*>(m.settings), static_cast<Widget*>(m.trackInfo),
-                           static_cast<Widget*>(m.engineLoad)}) {
+    for (Widget* widget :
+         {static_cast<Widget*>(m.shuffle), static_cast<Widget*>(m.loop), static_cast<Widget*>(m.settings),
+          static_cast<Widget*>(m.trackInfo), static_cast<Widget*>(m.engineLoad)}) {
         widget->visible = true;
     }
     m.timeList->visible = appState().isSeekGraphical;
@@ -573,7 +576,8 @@ void layoutMainWindow(UINT message, WPARAM wParam, RECT* rect) {
     MainWindow& m = mw();
     if (!m.ready) return;
     if (message == WM_SIZING && rect) {
-        const SIZE frame{m.window.borderLeft + m.window.borderRight, m.window.borderTop + m.window.borderBottom};
+        const SIZE frame{m.window.borderLeft + m.window.borderRight,
+                         m.window.borderTop + m.window.borderBottom};
         const LayoutState state = m.layoutState();
         fitSizingRect(*rect, wParam, frame, state);
         m.window.y = rect->top;
@@ -725,7 +729,8 @@ void volumeTick() {
     bool muted = false;
     const std::uint32_t level = events().readVolume(muted);
     bool changed = false;
-    const int value = static_cast<int>(std::min<std::uint32_t>(level, static_cast<std::uint32_t>(m.volume->maximum)));
+    const int value =
+        static_cast<int>(std::min<std::uint32_t>(level, static_cast<std::uint32_t>(m.volume->maximum)));
     if (value != m.volume->value) {
         m.volume->setValue(value);
         setVolumeSliderColour();

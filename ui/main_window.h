@@ -104,10 +104,10 @@ struct MainWindow : MediaHost, PanelHost, ThemeHost {
     Canvas* visualiser = nullptr;
     FileBrowser browser;
 
-    bool ready = false;             // every widget exists
-    bool compact = false;           // set by the layout, never stored
-    int split = 0;                  // panel split offset
-    POINT dragOffset{-1, -1};       // pointer inside the window at the start of a caption drag
+    bool ready = false;        // every widget exists
+    bool compact = false;      // set by the layout, never stored
+    int split = 0;             // panel split offset
+    POINT dragOffset{-1, -1};  // pointer inside the window at the start of a caption drag
     std::int32_t lastDrawnPosition = -1;
     bool volumeMuted = false;
     int playImage = PlayButtonPlay;

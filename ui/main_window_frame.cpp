@@ -149,7 +149,8 @@ bool mainWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LR
             return true;
         case WM_GETMINMAXINFO: {
             if (!m.ready) return false;
-            const SIZE frame{m.window.borderLeft + m.window.borderRight, m.window.borderTop + m.window.borderBottom};
+            const SIZE frame{m.window.borderLeft + m.window.borderRight,
+                             m.window.borderTop + m.window.borderBottom};
             fillMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam), m.layoutState(), frame, workArea());
             return true;
         }
@@ -179,7 +180,8 @@ bool mainWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LR
             // The slider takes no release of the right button; the window
             // hears it and mutes the volume target.
             Slider* volume = m.volume;
-            if (!m.ready || !volume || !volume->visible || !volume->hitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+            if (!m.ready || !volume || !volume->visible ||
+                !volume->hitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
                 return false;
             mainWindowEvents().toggleMute();
             volumeTick();

@@ -26,12 +26,13 @@ void drawPlain(Slider& bar, const SeekTexts& texts) {
     Surface& s = bar.surface;
     const int w = bar.width;
     const int h = bar.height;
-    verticalGradient(s, RECT{bar.insetLeft, bar.insetTop, w - bar.insetRight, h - bar.insetBottom}, bar.trackTop,
-                     bar.trackBottom);
+    verticalGradient(s, RECT{bar.insetLeft, bar.insetTop, w - bar.insetRight, h - bar.insetBottom},
+                     bar.trackTop, bar.trackBottom);
     drawBevel(s, 0, 0, w, h, bar.frameLight, bar.frameDark);
     const std::int64_t m = bar.maximum > 0 ? bar.maximum : 1;
     const int d = static_cast<int>((w - 2) * static_cast<std::int64_t>(bar.value) / m);
-    if (d >= 2) verticalGradient(s, RECT{1, bar.insetTop, 1 + d, h - bar.insetBottom}, bar.fillStart, bar.fillEnd);
+    if (d >= 2)
+        verticalGradient(s, RECT{1, bar.insetTop, 1 + d, h - bar.insetBottom}, bar.fillStart, bar.fillEnd);
 
     const int frame = bar.insetLeft;
     const int textY = h / 2 + (h < 15 ? 1 : 0) - (h < 17 ? 1 : 0) - bar.font.height / 2;

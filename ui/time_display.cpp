@@ -24,8 +24,8 @@ std::u16string withStatusValue(const std::u16string& row, const std::u16string& 
     return result + value;
 }
 
-std::u16string statusTimeValue(std::uint64_t playedDuration, std::uint64_t totalDuration, std::int32_t position,
-                               std::int32_t length, bool fromPlayList) {
+std::u16string statusTimeValue(std::uint64_t playedDuration, std::uint64_t totalDuration,
+                               std::int32_t position, std::int32_t length, bool fromPlayList) {
     std::uint64_t elapsed = playedDuration;
     if (fromPlayList && length > position) {
         const auto left = static_cast<std::uint64_t>(length - position);

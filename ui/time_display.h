@@ -14,8 +14,8 @@ std::u16string withStatusValue(const std::u16string& row, const std::u16string& 
 
 // "elapsed / total" of the play list, with hours: the played duration less
 // what is left of the current track when it came from the play list.
-std::u16string statusTimeValue(std::uint64_t playedDuration, std::uint64_t totalDuration, std::int32_t position,
-                               std::int32_t length, bool fromPlayList);
+std::u16string statusTimeValue(std::uint64_t playedDuration, std::uint64_t totalDuration,
+                               std::int32_t position, std::int32_t length, bool fromPlayList);
 // "played / rows".
 std::u16string statusTracksValue(std::uint32_t playedCount, int rowCount);
 

@@ -219,9 +219,9 @@ TEST(MainLayout, CaptionDragSnapsWithinElevenPixelsUnlessCtrl) {
     };
     // The drag offset is (50, 10); the window is 400 x 500.
     const Case cases[] = {
-        {{61, 21}, false, 0, 0},        // 11 away: snaps
-        {{62, 22}, false, 12, 12},      // 12 away: stays
-        {{61, 21}, true, 11, 11},       // Ctrl: no snapping
+        {{61, 21}, false, 0, 0},                  // 11 away: snaps
+        {{62, 22}, false, 12, 12},                // 12 away: stays
+        {{61, 21}, true, 11, 11},                 // Ctrl: no snapping
         {{50 + 875, 10 + 495}, false, 880, 500},  // right and bottom 5 away
         {{50 - 5, 10 - 7}, false, 0, 0},          // beyond the edge snaps back too
     };

@@ -60,7 +60,8 @@ bool ensureWindowManager() {
         windowManager = pid;
         std::atexit(stopWindowManager);
         for (int i = 0; i < 100; ++i) {
-            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0) return true;
+            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
+                return true;
             ::usleep(50000);
         }
         return false;
@@ -98,7 +99,8 @@ LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     handleMessage(window, &message, wParam, lParam);
     LRESULT result = 0;
     if (!mainWindowMessage(hwnd, message, wParam, lParam, result)) {
-        result = (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
+        result =
+            (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
     }
     return finishMessage(window, hwnd, message, wParam, lParam, result);
 }
@@ -349,7 +351,8 @@ struct Image {
 };
 
 bool near(COLORREF a, COLORREF b, int tolerance) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 

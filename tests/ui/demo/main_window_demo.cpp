@@ -64,7 +64,8 @@ bool writeScreenshot(HWND hwnd, const char* path) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    const int rows = GetDIBits(memoryDC, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
+    const int rows =
+        GetDIBits(memoryDC, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
     DeleteDC(memoryDC);
     DeleteObject(bitmap);
     ReleaseDC(hwnd, windowDC);
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--position") == 0) {
             position = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--size") == 0) {
-            if (std::sscanf(argv[++i], "%dx%d", &state.Width, &state.Height) != 2) state.Width = state.Height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &state.Width, &state.Height) != 2)
+                state.Width = state.Height = 0;
         }
     }
     if (!createMainWindow(procedure, nullptr)) {
