@@ -116,7 +116,7 @@ void fillMinMaxInfo(MINMAXINFO& info, const LayoutState& state, SIZE frame, cons
 // Ctrl is held.
 void snapMovingRect(RECT& rect, POINT pointer, POINT dragOffset, const RECT& workArea, bool controlHeld);
 
-// Where the window starts: a missing or empty size becomes the designed
+// Where the window starts: a missing or empty size becomes the default
 // 426 x 566, a first run (no position yet) is centred on the work area, and a
 // rectangle that lies partly or wholly off the work area (another screen
 // layout) is moved back onto it. Returns the window rectangle.

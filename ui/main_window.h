@@ -158,7 +158,7 @@ MainWindow& mainWindow();
 MainWindowEvents& mainWindowEvents();
 
 // Creates the window (placed by startRect on the work area, from the
-// options' xPos, yPos, Width and Height) and its widgets in their designed
+// options' xPos, yPos, Width and Height) and its widgets in their fixed
 // order, registers it as the media, panel and theme host, applies the theme
 // and the small mode the options ask for. procedure is the window procedure,
 // which passes messages through mainWindowMessage. False when the window

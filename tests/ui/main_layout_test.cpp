@@ -237,7 +237,7 @@ TEST(MainLayout, CaptionDragSnapsWithinElevenPixelsUnlessCtrl) {
 
 TEST(MainLayout, StartRectIsAlwaysOnTheWorkArea) {
     const RECT work{0, 30, 1280, 1000};
-    // First run: centred with the designed size.
+    // First run: centred with the default size.
     RECT r = startRect(-100000, -100000, 0, 0, work);
     EXPECT_EQ(r.right - r.left, 426);
     EXPECT_EQ(r.bottom - r.top, 566);
