@@ -83,9 +83,9 @@ void subtractClamped(std::uint64_t& total, std::uint64_t amount) {
     total = total > amount ? total - amount : 0;
 }
 
-// The duration cell: minutes and seconds, right-aligned.
+// The duration cell: minutes (past 59 as they are) and seconds, right-aligned.
 void drawDurationCell(Surface& surface, const FontSpec& font, int value, const RECT& clip) {
-    const std::u16string text = formatDuration(value > 0 ? static_cast<std::uint64_t>(value) : 0);
+    const std::u16string text = formatDuration(value > 0 ? static_cast<std::uint64_t>(value) : 0, false);
     setTextAlignment(surface, TA_RIGHT | TA_TOP);
     const int y = clip.top + std::max(0, (static_cast<int>(clip.bottom - clip.top) - font.height) / 2);
     drawText(surface, clip.right - ListInset, y, text.c_str(), static_cast<int>(text.size()), &clip);
@@ -232,14 +232,14 @@ void totalsChanged() {
     host.postRedrawStatus();
 }
 
-std::u16string formatDuration(std::uint64_t milliseconds) {
+std::u16string formatDuration(std::uint64_t milliseconds, bool allowHours) {
     const std::uint64_t seconds = milliseconds / 1000;
     char text[48];
-    if (seconds >= 3600) {
+    if (seconds >= 3600 && allowHours) {
         std::snprintf(text, sizeof text, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
                       static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
     } else {
-        std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(seconds / 60),
+        std::snprintf(text, sizeof text, "%02llu:%02u", static_cast<unsigned long long>(seconds / 60),
                       static_cast<unsigned>(seconds % 60));
     }
     return std::u16string(text, text + std::char_traits<char>::length(text));

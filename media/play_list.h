@@ -114,5 +114,6 @@ void totalsChanged();
 // selected rows' count and summed duration, and redraws the status line.
 void updateSelectionStatus();
 
-// "%02i:%02i", or "%i:%02i:%02i" from one hour on.
-std::u16string formatDuration(std::uint64_t milliseconds);
+// "%02i:%02i", or "%i:%02i:%02i" from one hour on when allowHours; without
+// it the minutes go on past 59 ("60:00").
+std::u16string formatDuration(std::uint64_t milliseconds, bool allowHours = true);

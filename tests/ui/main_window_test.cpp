@@ -1,0 +1,406 @@
+// The composed main window on a private X server with a window manager:
+// the compact jump while resizing, small mode, the seek bar's end click,
+// the time texts, the volume slider and a screenshot of the demo program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "gui/theme_palettes.h"
+#include "media/play_list.h"
+#include "platform/message_queue.h"
+#include "platform/window_system.h"
+#include "tests/support/gui_harness.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
+#include "ui/main_layout.h"
+#include "ui/main_window.h"
+#include "ui/seek_bar.h"
+
+namespace {
+
+pid_t windowManager = 0;
+
+void stopWindowManager() {
+    if (windowManager > 0) {
+        ::kill(windowManager, SIGTERM);
+        ::waitpid(windowManager, nullptr, 0);
+        windowManager = 0;
+    }
+}
+
+// Starts openbox on the test display once per process and waits until it
+// has taken over the root window.
+bool ensureWindowManager() {
+    static const bool started = [] {
+        if (!test::ensureDisplay()) return false;
+        const pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                ::dup2(quiet, STDOUT_FILENO);
+                ::dup2(quiet, STDERR_FILENO);
+            }
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        windowManager = pid;
+        std::atexit(stopWindowManager);
+        for (int i = 0; i < 100; ++i) {
+            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    }();
+    return started;
+}
+
+// Records what the controls ask for; the seek goes on to the play order.
+struct RecordingEvents : MainWindowEvents {
+    bool seekable = true;
+    std::vector<std::int32_t> seeks;
+    std::uint32_t volume = 0;
+    bool muted = false;
+    int muteToggles = 0;
+
+    bool channelSeekable() override { return seekable; }
+    void seekRequested(std::int32_t position) override {
+        seeks.push_back(position);
+        MainWindowEvents::seekRequested(position);
+    }
+    bool engineStarted() override { return true; }
+    std::uint32_t readVolume(bool& isMuted) override {
+        isMuted = muted;
+        return volume;
+    }
+    void applyVolume(std::uint32_t value) override { volume = value; }
+    void toggleMute() override {
+        muted = !muted;
+        ++muteToggles;
+    }
+};
+
+LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    GuiWindow& window = mainWindow().window;
+    handleMessage(window, &message, wParam, lParam);
+    LRESULT result = 0;
+    if (!mainWindowMessage(hwnd, message, wParam, lParam, result)) {
+        result =
+            (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return finishMessage(window, hwnd, message, wParam, lParam, result);
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ensureWindowManager());
+        resetAppState(appState());
+        appState().xPos = -100000;
+        appState().yPos = -100000;
+        playOrderState() = PlayOrderState{};
+        ASSERT_TRUE(createMainWindow(procedure, &events));
+        showWindow(0, mainWindow().window);
+        test::pumpFor(150);
+    }
+    void TearDown() override {
+        destroyMainWindow();
+        playOrderState() = PlayOrderState{};
+        resetAppState(appState());
+    }
+
+    MainWindow& m = mainWindow();
+    RecordingEvents events;
+
+    RECT windowRect() {
+        RECT rect{};
+        GetWindowRect(m.window.hwnd, &rect);
+        return rect;
+    }
+    bool resizeTo(int width, int height) {
+        const RECT r = windowRect();
+        SetWindowPos(m.window.hwnd, 0, r.left, r.top, width, height, SWP_NOZORDER);
+        return test::pumpUntil([&] {
+            const RECT now = windowRect();
+            return now.right - now.left == width && now.bottom - now.top == height &&
+                   m.window.height == height;
+        });
+    }
+    void press(Widget& widget, int dx, UINT message = WM_LBUTTONDOWN) {
+        const WPARAM keys = message == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+        SendMessageW(m.window.hwnd, message, keys, test::point(widget.x + dx, widget.y + widget.height / 2));
+        SendMessageW(m.window.hwnd, message + 1, 0, test::point(widget.x + dx, widget.y + widget.height / 2));
+    }
+    bool nextHotkeyPosted() {
+        MSG message;
+        bool found = false;
+        while (PeekMessageW(&message, m.window.hwnd, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+            found = found || message.wParam == HotkeyNext;
+        }
+        return found;
+    }
+};
+
+TEST_F(MainWindowTest, FirstRunIsCentredOnTheWorkArea) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT r = windowRect();
+    EXPECT_EQ(r.right - r.left, 426);
+    EXPECT_EQ(r.bottom - r.top, 566);
+    EXPECT_NEAR(r.left - work.left, (work.right - work.left - 426) / 2, 1);
+    EXPECT_GE(r.top, work.top);
+    EXPECT_EQ(m.window.widgetCount, MainWidgetCount);
+    EXPECT_EQ(m.window.widgets[WidgetSeekBar], m.seekBar);
+    EXPECT_EQ(m.window.widgets[WidgetVisualiser], m.visualiser);
+}
+
+TEST_F(MainWindowTest, DraggingBelowTheThresholdJumpsToCompactAndBack) {
+    const int frame = m.window.borderTop + m.window.borderBottom;
+    RECT proposed = windowRect();
+    proposed.bottom = proposed.top + 300 + frame;  // client 300, below 309
+    SendMessageW(m.window.hwnd, WM_SIZING, WMSZ_BOTTOM, reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_EQ(proposed.bottom - proposed.top, 203 + frame);
+    ASSERT_TRUE(resizeTo(426, static_cast<int>(proposed.bottom - proposed.top)));
+    EXPECT_TRUE(m.compact);
+    EXPECT_FALSE(m.fileList->visible);
+    EXPECT_FALSE(m.playListGrid->visible);
+    EXPECT_FALSE(m.status->visible);
+    EXPECT_FALSE(m.location->visible);
+    EXPECT_EQ(m.seekBar->y + m.seekBar->height, 203 - 7);
+
+    ASSERT_TRUE(resizeTo(426, 310 + frame));
+    EXPECT_FALSE(m.compact);
+    EXPECT_TRUE(m.fileList->visible);
+    EXPECT_TRUE(m.playListGrid->visible);
+    EXPECT_TRUE(m.status->visible);
+
+    MINMAXINFO info{};
+    SendMessageW(m.window.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 289);
+    EXPECT_EQ(info.ptMinTrackSize.y, 203 + frame);
+}
+
+TEST_F(MainWindowTest, SmallModeIsOneRowAndRightClicksLeaveTheSeekBar) {
+    toggleSmallMode(ToggleWithoutClick);
+    ASSERT_TRUE(test::pumpUntil([&] { return windowRect().bottom - windowRect().top == SmallHeight; }));
+    EXPECT_TRUE(appState().isSmall);
+    EXPECT_EQ(windowRect().right - windowRect().left, 564);
+    EXPECT_FALSE(m.playListGrid->visible);
+    EXPECT_FALSE(m.trackInfo->visible);
+    EXPECT_FALSE(m.settings->visible);
+    EXPECT_TRUE(m.seekBar->visible);
+    EXPECT_EQ(m.seekBar->width, 150);
+
+    MINMAXINFO info{};
+    SendMessageW(m.window.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 248);
+    EXPECT_EQ(info.ptMaxTrackSize.y, 18);
+    EXPECT_EQ(info.ptMinTrackSize.y, 18);
+
+    press(*m.seekBar, 20, WM_RBUTTONDOWN);
+    EXPECT_TRUE(appState().isSeekGraphical);
+
+    toggleSmallMode(ToggleWithoutClick);
+    ASSERT_TRUE(test::pumpUntil([&] { return windowRect().bottom - windowRect().top == 566; }));
+    EXPECT_FALSE(appState().isSmall);
+    EXPECT_TRUE(m.playListGrid->visible);
+    EXPECT_TRUE(m.trackInfo->visible);
+}
+
+TEST_F(MainWindowTest, CaptionLeftButtonAndMaximizeLeaveSmallMode) {
+    const Button& left = *m.caption->menuButton;
+    const LPARAM at = test::point(left.x + left.width / 2, left.y + left.height / 2);
+    SendMessageW(m.window.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(m.window.hwnd, WM_LBUTTONUP, 0, at);
+    EXPECT_TRUE(appState().isSmall);
+    EXPECT_FALSE(maximizeCommand(SC_MAXIMIZE));
+    EXPECT_FALSE(appState().isSmall);
+    EXPECT_FALSE(appState().isMaximized);
+
+    // Maximizing swaps the seek bar to its maximized height and back.
+    appState().pSeekHeightMaximized = 103;
+    EXPECT_TRUE(maximizeCommand(SC_MAXIMIZE));
+    EXPECT_EQ(appState().seekHeight, 103);
+    EXPECT_EQ(appState().pSeekHeight, 45);
+    EXPECT_EQ(appState().normalRect.bottom - appState().normalRect.top, 566);
+    EXPECT_TRUE(maximizeCommand(SC_RESTORE));
+    EXPECT_EQ(appState().seekHeight, 45);
+    EXPECT_FALSE(appState().isMaximized);
+}
+
+TEST_F(MainWindowTest, ClickAtTheSeekBarsEndSkipsInsteadOfSeeking) {
+    ASSERT_TRUE(appendRow(u"/music/", u"one", u"mp3", 60000, false));
+    ASSERT_TRUE(appendRow(u"/music/", u"two", u"mp3", 60000, false));
+    playOrderState().fromPlayList = true;
+    m.setSeekBar(1000, 60000);
+    nextHotkeyPosted();
+
+    press(*m.seekBar, m.seekBar->width / 2);
+    ASSERT_EQ(events.seeks.size(), 1u);
+    EXPECT_LT(events.seeks[0], 60000);
+    EXPECT_FALSE(nextHotkeyPosted());
+
+    press(*m.seekBar, m.seekBar->width - 1);
+    ASSERT_EQ(events.seeks.size(), 2u);
+    EXPECT_EQ(events.seeks[1], 60000);
+    EXPECT_TRUE(nextHotkeyPosted());
+
+    // With loop on, or without a channel, the end is just a position.
+    appState().isLoop = true;
+    press(*m.seekBar, m.seekBar->width - 1);
+    EXPECT_FALSE(nextHotkeyPosted());
+    appState().isLoop = false;
+    events.seekable = false;
+    press(*m.seekBar, m.seekBar->width - 1);
+    EXPECT_EQ(events.seeks.size(), 3u);
+    EXPECT_FALSE(nextHotkeyPosted());
+}
+
+TEST_F(MainWindowTest, HourTextsInTheStatusListAndTheGraphicalBar) {
+    playOrderState().totalDuration = 3600000;
+    refreshTimeDisplay(false, false);
+    EXPECT_EQ(std::u16string(m.status->cellText(0, StatusTimeRow)), u"时间.00:00 / 1:00:00");
+    EXPECT_EQ(std::u16string(m.status->cellText(0, StatusTracksRow)), u"音轨.0 / 0");
+    playOrderState().totalDuration = 3599999;
+    refreshTimeDisplay(false, false);
+    EXPECT_EQ(std::u16string(m.status->cellText(0, StatusTimeRow)), u"时间.00:00 / 59:59");
+
+    // Seek bar 45 high: the times go to the track information list.
+    m.setSeekBar(3599999, 3600000);
+    ASSERT_TRUE(drawSeekBar(true));
+    EXPECT_EQ(std::u16string(m.trackInfo->cellText(0, TrackInfoPositionRow)), u"59:59 / 60:00");
+    EXPECT_FALSE(m.timeList->visible);
+
+    // Tall enough: the time list beside it.
+    appState().seekHeight = 101;
+    SendMessageW(m.window.hwnd, WM_SIZE, SizeWithoutRelayout, 0);
+    EXPECT_TRUE(m.timeList->visible);
+    m.setSeekBar(3600000, 3600000);
+    ASSERT_TRUE(drawSeekBar(true));
+    EXPECT_EQ(std::u16string(m.timeList->cellText(0, 0)), u"60:00");
+    EXPECT_EQ(std::u16string(m.timeList->cellText(0, 1)), u"100%");
+    EXPECT_EQ(std::u16string(m.timeList->cellText(0, 2)), u"60:00");
+}
+
+TEST_F(MainWindowTest, RightClickSwitchesTheSeekLookAndKeepsTheHeight) {
+    appState().seekHeight = 61;
+    SendMessageW(m.window.hwnd, WM_SIZE, SizeWithoutRelayout, 0);
+    ASSERT_EQ(m.seekBar->height, 61);
+    press(*m.seekBar, 30, WM_RBUTTONDOWN);
+    EXPECT_FALSE(appState().isSeekGraphical);
+    EXPECT_EQ(appState().pSeekHeight, 61);
+    EXPECT_EQ(m.seekBar->height, PlainSeekHeight);
+    EXPECT_FALSE(m.timeList->visible);
+    press(*m.seekBar, 30, WM_RBUTTONDOWN);
+    EXPECT_TRUE(appState().isSeekGraphical);
+}
+
+TEST_F(MainWindowTest, VolumeSliderFollowsTheTargetAndTogglesMute) {
+    events.volume = 32768;
+    events.muted = true;
+    volumeTick();
+    EXPECT_EQ(m.volume->value, 32768);
+    EXPECT_TRUE(m.volume->altFill);
+    EXPECT_EQ(m.volume->fillStart, volumeSliderColours(32768, 65535, 1099).bar);
+
+    SendMessageW(m.window.hwnd, WM_RBUTTONDOWN, 0, test::point(m.volume->x + 5, m.volume->y + 20));
+    SendMessageW(m.window.hwnd, WM_RBUTTONUP, 0, test::point(m.volume->x + 5, m.volume->y + 20));
+    EXPECT_EQ(events.muteToggles, 1);
+    EXPECT_FALSE(m.volume->altFill);
+
+    // A press near the top sets almost the whole range on the target.
+    SendMessageW(m.window.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, test::point(m.volume->x + 5, m.volume->y + 1));
+    SendMessageW(m.window.hwnd, WM_LBUTTONUP, 0, test::point(m.volume->x + 5, m.volume->y + 1));
+    EXPECT_GT(events.volume, 64000u);
+    EXPECT_EQ(m.volume->fillStart, volumeSliderColours(m.volume->value, 65535, 1099).bar);
+}
+
+TEST_F(MainWindowTest, PlayButtonShowsPlayWithoutAChannel) {
+    m.setPlayButtonImage(PlayButtonPause);
+    EXPECT_EQ(std::u16string(m.play->text), u";");
+    updatePlayButton();
+    EXPECT_EQ(m.playButtonImage(), PlayButtonPlay);
+    EXPECT_EQ(std::u16string(m.play->text), u"4");
+}
+
+// ---- Screenshot of the demo program ------------------------------------------------
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    COLORREF at(int x, int y) const {
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return RGB(rgb[i], rgb[i + 1], rgb[i + 2]);
+    }
+};
+
+bool near(COLORREF a, COLORREF b, int tolerance) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+bool readPpm(const std::string& path, Image& image) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> image.width >> image.height >> maximum;
+    in.get();
+    if (!in || magic != "P6" || maximum != 255) return false;
+    image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+TEST(MainWindowDemo, ScreenshotShowsTheComposedWindowInTwoThemes) {
+    ASSERT_TRUE(ensureWindowManager());
+    test::TempDir dir;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string demo = self.substr(0, self.rfind('/') + 1) + "quelmor_main_window_demo";
+    for (int themeId : {1099, 1102}) {
+        SCOPED_TRACE(themeId);
+        const ThemePalette& theme = themePalette(static_cast<std::uint32_t>(themeId));
+        const std::string file = (dir / ("main" + std::to_string(themeId) + ".ppm")).string();
+        const std::string command = demo + " --theme " + std::to_string(themeId) + " --screenshot " + file;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Image image;
+        ASSERT_TRUE(readPpm(file, image));
+        ASSERT_EQ(image.width, 426);
+        ASSERT_EQ(image.height, 566);
+        const int b = 4;  // the thick frame; client (0, 0) is at (4, 4)
+        const MainLayout l = computeLayout(418, 558, LayoutState{});
+        EXPECT_EQ(image.at(0, 200), theme.window.frameOuterLight);
+        EXPECT_EQ(image.at(b + 60, b + 18), theme.caption.bottomLine);
+        // The gap between the two panels shows the window background.
+        const int gapX = l[WidgetFileList].right() + 2;
+        EXPECT_TRUE(near(image.at(b + gapX, b + 40), theme.window.backgroundTop, 16));
+        // The PlayList's body below its four rows.
+        const WidgetPlace& list = l[WidgetPlayList];
+        EXPECT_TRUE(near(image.at(b + list.x + 100, b + list.y + 17 + 6 * 17), theme.list.bodyTop, 40));
+        // The volume slider is full (volume 65535) in the blended colour.
+        const WidgetPlace& volume = l[WidgetVolume];
+        const COLORREF fill = volumeSliderColours(65535, 65535, static_cast<std::uint32_t>(themeId)).bar;
+        EXPECT_TRUE(near(image.at(b + volume.x + 3, b + volume.y + volume.height / 2), fill, 40));
+        // The graphical seek bar's one-pixel frame at its top left.
+        const WidgetPlace& seek = l[WidgetSeekBar];
+        EXPECT_EQ(image.at(b + seek.x, b + seek.y + 10), theme.slider.frameDark);
+    }
+}
+
+}  // namespace
