@@ -173,6 +173,9 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, c
     }
     d->streamIndex_ = index;
     d->streamStart_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // Raw streams whose packets carry no times of their own.
+    d->ownClock_ = containerIs(demuxer, "mp3") || containerIs(demuxer, "aac");
+    d->clock_ = d->streamStart_;
     d->packet_ = av_packet_alloc();
     d->frame_ = av_frame_alloc();
     if (!d->packet_ || !d->frame_) {
@@ -200,6 +203,10 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, c
         d->format_.ctype = layer;  // the demuxer calls every MPEG audio file layer 3
     }
     std::uint32_t rate = d->format_.rate;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
+    if (descriptor && (descriptor->props & AV_CODEC_PROP_LOSSY)) {
+        d->preroll_ = std::max<std::int64_t>(8 * std::max(d->codec_->frame_size, 1152), rate / 10);
+    }
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
         d->format_.lengthFrames =
             static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, static_cast<int>(rate)}));
@@ -270,21 +277,36 @@ bool FfmpegDecoder::decodeNextFrame() {
             }
             consecutiveErrors_ = 0;
             auto frames = static_cast<std::uint64_t>(pending_.size() / std::max(1u, format_.channels));
+            std::int64_t at = pts != AV_NOPTS_VALUE ? toOutputFrames(pts - streamStart_) : 0;
+            if (!originKnown_) {
+                originKnown_ = true;
+                origin_ = at;
+            }
             if (aligning_) {
                 // The first frame after a seek tells where the demuxer landed.
                 aligning_ = false;
-                std::uint64_t start = dropUntil_;
-                if (pts != AV_NOPTS_VALUE && format_.rate) {
-                    std::int64_t at = av_rescale_q(pts - streamStart_, demuxer_->streams[streamIndex_]->time_base,
-                                                   AVRational{1, static_cast<int>(format_.rate)});
-                    start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+                decodeFrameStart_ = pts != AV_NOPTS_VALUE ? at - origin_ : static_cast<std::int64_t>(dropUntil_);
+                const AVRational base = demuxer_->streams[streamIndex_]->time_base;
+                std::int64_t tick = av_rescale_rnd(base.num, format_.rate, base.den, AV_ROUND_UP);
+                if (pts != AV_NOPTS_VALUE && tick > 1) {
+                    // Times coarser than a sample (ASF counts milliseconds).
+                    // Frames start on a grid of their power-of-two size, so
+                    // the start rounds to a grid step well above the error.
+                    auto size = static_cast<std::int64_t>(frames);
+                    std::int64_t largest = size & -size;
+                    std::int64_t grid = 1;
+                    while (grid < 6 * tick) grid *= 2;
+                    if (grid <= largest) {
+                        std::int64_t shifted = decodeFrameStart_ + grid / 2;
+                        decodeFrameStart_ = (shifted >= 0 ? shifted / grid : (shifted - grid + 1) / grid) * grid;
+                    }
                 }
-                decodeFrameStart_ = start;
             }
-            std::uint64_t start = decodeFrameStart_;
-            decodeFrameStart_ += frames;
-            if (start + frames <= dropUntil_) continue;  // wholly before the seek target
-            if (start < dropUntil_) pendingOffset_ = static_cast<std::size_t>(dropUntil_ - start) * format_.channels;
+            std::int64_t start = decodeFrameStart_;
+            decodeFrameStart_ += static_cast<std::int64_t>(frames);
+            auto until = static_cast<std::int64_t>(dropUntil_);
+            if (start + static_cast<std::int64_t>(frames) <= until) continue;  // wholly before the seek target
+            if (start < until) pendingOffset_ = static_cast<std::size_t>(until - start) * format_.channels;
             if (pendingOffset_ < pending_.size()) return true;
             continue;
         }
@@ -322,6 +344,10 @@ bool FfmpegDecoder::decodeNextFrame() {
                 firstPacketHeader_ = (firstPacketHeader_ << 8) | (i < packet_->size ? packet_->data[i] : 0);
             }
         }
+        if (packet_->stream_index == streamIndex_ && ownClock_) {
+            packet_->pts = packet_->dts = clock_;
+            clock_ += packetDuration(packet_);
+        }
         if (packet_->stream_index == streamIndex_) {
             int sent = avcodec_send_packet(codec_, packet_);
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++consecutiveErrors_ > MaxConsecutiveErrors) {
@@ -356,15 +382,91 @@ bool FfmpegDecoder::seekable() const {
     return demuxer_->pb && (demuxer_->pb->seekable & AVIO_SEEKABLE_NORMAL);
 }
 
+std::int64_t FfmpegDecoder::toOutputFrames(std::int64_t streamTime) const {
+    return av_rescale_q(streamTime, demuxer_->streams[streamIndex_]->time_base,
+                        AVRational{1, static_cast<int>(format_.rate)});
+}
+
+std::int64_t FfmpegDecoder::fromOutputFrames(std::int64_t frames) const {
+    return av_rescale_q(frames, AVRational{1, static_cast<int>(format_.rate)},
+                        demuxer_->streams[streamIndex_]->time_base);
+}
+
+std::int64_t FfmpegDecoder::packetDuration(const AVPacket* packet) const {
+    if (packet->duration > 0) return packet->duration;
+    int rate = codec_->sample_rate > 0 ? codec_->sample_rate : static_cast<int>(format_.rate);
+    if (codec_->frame_size <= 0 || rate <= 0) return 0;
+    return av_rescale_q(codec_->frame_size, AVRational{1, rate}, demuxer_->streams[streamIndex_]->time_base);
+}
+
+// Reads packets from the last indexed one on until the index passes
+// `untilTime` or the stream ends. The demuxer's position is left anywhere.
+bool FfmpegDecoder::extendIndex(std::int64_t untilTime) {
+    if (index_.empty()) {
+        if (firstPacketPos_ < 0) return false;
+        index_.push_back({firstPacketPos_, streamStart_});
+    }
+    if (indexComplete_ || index_.back().time > untilTime) return true;
+    if (av_seek_frame(demuxer_, -1, index_.back().pos, AVSEEK_FLAG_BYTE) < 0) return false;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return false;
+    std::int64_t time = index_.back().time;
+    bool first = true;
+    bool ok = true;
+    while (true) {
+        if (av_read_frame(demuxer_, packet) < 0) {
+            indexComplete_ = true;
+            break;
+        }
+        if (packet->stream_index == streamIndex_ && packet->size > 0) {
+            if (!first) {
+                if (packet->pos <= index_.back().pos) {
+                    ok = false;  // the demuxer cannot say where its packets are
+                    break;
+                }
+                index_.push_back({packet->pos, time});
+            }
+            first = false;
+            std::int64_t duration = packetDuration(packet);
+            if (duration <= 0) {
+                ok = false;
+                break;
+            }
+            time += duration;
+        }
+        av_packet_unref(packet);
+        if (index_.back().time > untilTime) break;
+    }
+    av_packet_free(&packet);
+    return ok;
+}
+
+bool FfmpegDecoder::seekThroughIndex(std::uint64_t frame) {
+    std::int64_t time = fromOutputFrames(static_cast<std::int64_t>(frame) + origin_) + streamStart_;
+    if (!extendIndex(time)) return false;
+    auto after = std::upper_bound(index_.begin(), index_.end(), time,
+                                  [](std::int64_t t, const IndexEntry& entry) { return t < entry.time; });
+    const IndexEntry& entry = after == index_.begin() ? index_.front() : *(after - 1);
+    if (av_seek_frame(demuxer_, -1, entry.pos, AVSEEK_FLAG_BYTE) < 0) return false;
+    clock_ = entry.time;
+    return true;
+}
+
 bool FfmpegDecoder::seek(std::uint64_t frame) {
     if (!seekable() || format_.rate == 0) return false;
-    AVStream* stream = demuxer_->streams[streamIndex_];
-    std::int64_t ts = av_rescale_q(static_cast<std::int64_t>(frame), AVRational{1, static_cast<int>(format_.rate)},
-                                   stream->time_base) + streamStart_;
-    int done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0);
-    if (done < 0) done = av_seek_frame(demuxer_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-    if (done < 0 && frame == 0) done = av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
-    if (done < 0) return false;
+    // Lossy decoders need a run-in before the target: start that much earlier
+    // and drop the surplus.
+    auto wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(frame) - preroll_));
+    bool done = false;
+    if (ownClock_) {
+        done = seekThroughIndex(wanted);
+    } else {
+        std::int64_t ts = fromOutputFrames(static_cast<std::int64_t>(wanted) + origin_) + streamStart_;
+        done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0) >= 0 ||
+               av_seek_frame(demuxer_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
+               (wanted == 0 && av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) >= 0);
+    }
+    if (!done) return false;
     avcodec_flush_buffers(codec_);
     if (resampler_) swr_init(resampler_);  // forget the resampler's history
     pending_.clear();

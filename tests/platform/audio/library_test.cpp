@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -357,7 +356,8 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
     test::makeAudio(d, "seek-vorbis.ogg", sweep44, "-c:a libvorbis");
     test::makeAudio(d, "seek-lossless.flac", sweep44, "");
     for (const char* plugin : {"bass_aac.so", "bassopus.so", "basswma.so", "bassflac.so"}) {
-        ASSERT_NE(BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0), 0u) << plugin;
+        HPLUGIN loaded = BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0);
+        ASSERT_TRUE(loaded || BASS_ErrorGetCode() == BASS_ERROR_ALREADY) << plugin;
     }
     struct Case {
         const char* file;
@@ -389,7 +389,6 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
             Match match = bestMatch(whole, piece, static_cast<long>(target / 4), 3000, 2);
             EXPECT_EQ(match.offset, 0);
             EXPECT_LE(match.error, c.tolerance);
-            std::printf("%s at %.4f: offset %ld error %.2g\n", c.file, at, match.offset, match.error);
         }
         BASS_StreamFree(channel);
     }
