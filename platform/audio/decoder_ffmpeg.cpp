@@ -88,6 +88,59 @@ DWORD mpegLayerType(std::uint32_t header) {
     }
 }
 
+// One frame of a raw stream as its header describes it.
+struct RawFrame {
+    int bytes = 0;
+    int samples = 0;
+    int rate = 0;
+};
+
+// An MPEG audio frame header (layers 1-3, MPEG-1, 2 and 2.5); false when the
+// four bytes are none, or name a free-format bit rate.
+bool readMpegHeader(const std::uint8_t* b, RawFrame& frame) {
+    std::uint32_t h = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+    if ((h & 0xFFE00000u) != 0xFFE00000u) return false;
+    int version = (h >> 19) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    int layer = 4 - static_cast<int>((h >> 17) & 3);
+    int bitrateIndex = (h >> 12) & 15;
+    int rateIndex = (h >> 10) & 3;
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
+    static constexpr int kbps[5][14] = {
+        {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 layer 1
+        {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 layer 2
+        {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 layer 3
+        {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2 layer 1
+        {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2 layers 2 and 3
+    };
+    static constexpr int rates[3] = {44100, 48000, 32000};
+    bool mpeg1 = version == 3;
+    int row = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
+    int bitrate = kbps[row][bitrateIndex - 1] * 1000;
+    frame.rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    int padding = (h >> 9) & 1;
+    if (layer == 1) {
+        frame.samples = 384;
+        frame.bytes = (12 * bitrate / frame.rate + padding) * 4;
+    } else {
+        frame.samples = layer == 3 && !mpeg1 ? 576 : 1152;
+        frame.bytes = frame.samples / 8 * bitrate / frame.rate + padding;
+    }
+    return true;
+}
+
+// An ADTS header (raw AAC).
+bool readAdtsHeader(const std::uint8_t* b, RawFrame& frame) {
+    if (b[0] != 0xFF || (b[1] & 0xF6) != 0xF0) return false;
+    static constexpr int rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                      22050, 16000, 12000, 11025, 8000,  7350};
+    int rateIndex = (b[2] >> 2) & 15;
+    if (rateIndex >= 13) return false;
+    frame.rate = rates[rateIndex];
+    frame.bytes = ((b[3] & 3) << 11) | (b[4] << 3) | (b[5] >> 5);
+    frame.samples = ((b[6] & 3) + 1) * 1024;
+    return frame.bytes >= 7;
+}
+
 }  // namespace
 
 std::string containerName(const AVFormatContext* format) {
@@ -407,6 +460,8 @@ bool FfmpegDecoder::extendIndex(std::int64_t untilTime) {
         index_.push_back({firstPacketPos_, streamStart_});
     }
     if (indexComplete_ || index_.back().time > untilTime) return true;
+    if (walkFrameHeaders(untilTime)) return true;
+    // Damaged data or a header this walk does not know: the demuxer resyncs.
     if (av_seek_frame(demuxer_, -1, index_.back().pos, AVSEEK_FLAG_BYTE) < 0) return false;
     AVPacket* packet = av_packet_alloc();
     if (!packet) return false;
@@ -439,6 +494,37 @@ bool FfmpegDecoder::extendIndex(std::int64_t untilTime) {
     }
     av_packet_free(&packet);
     return ok;
+}
+
+// Steps from frame header to frame header, which is much faster than having
+// the demuxer read each packet. True when the index passes `untilTime` or the
+// frames run up to the end of the file (a tag may follow them).
+bool FfmpegDecoder::walkFrameHeaders(std::int64_t untilTime) {
+    bool mpeg = containerIs(demuxer_, "mp3");
+    if (!mpeg && !containerIs(demuxer_, "aac")) return false;
+    AVIOContext* io = demuxer_->pb;
+    std::int64_t size = avio_size(io);
+    const AVRational base = demuxer_->streams[streamIndex_]->time_base;
+    std::int64_t pos = index_.back().pos;
+    std::int64_t time = index_.back().time;
+    std::uint8_t header[7];
+    while (true) {
+        if (avio_seek(io, pos, SEEK_SET) < 0 || avio_read(io, header, sizeof header) != sizeof header) break;
+        RawFrame frame;
+        if (!(mpeg ? readMpegHeader(header, frame) : readAdtsHeader(header, frame))) break;
+        pos += frame.bytes;
+        time += av_rescale_q(frame.samples, AVRational{1, frame.rate}, base);
+        if (size > 0 && pos >= size) break;
+        index_.push_back({pos, time});
+        if (time > untilTime) return true;
+    }
+    if (size > 0 && size - pos < 4096) {
+        // Up to the end, but for at most a trailing tag: the last entry
+        // may be one the demuxer never gives, which is harmless.
+        indexComplete_ = true;
+        return true;
+    }
+    return false;
 }
 
 bool FfmpegDecoder::seekThroughIndex(std::uint64_t frame) {

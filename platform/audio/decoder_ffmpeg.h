@@ -68,6 +68,7 @@ private:
     std::int64_t fromOutputFrames(std::int64_t frames) const;
     bool seekThroughIndex(std::uint64_t frame);
     bool extendIndex(std::int64_t untilTime);
+    bool walkFrameHeaders(std::int64_t untilTime);
     std::int64_t packetDuration(const AVPacket* packet) const;
 
     AVFormatContext* demuxer_ = nullptr;
