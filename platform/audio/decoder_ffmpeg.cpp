@@ -335,6 +335,16 @@ bool FfmpegDecoder::decodeNextFrame() {
                 originKnown_ = true;
                 origin_ = at;
             }
+            if (ownClock_ && !aligning_ && pts != AV_NOPTS_VALUE) {
+                // The decoder dropped a damaged frame: silence keeps the
+                // samples where the packets' times put them, the same whether
+                // the stream was played through or sought.
+                std::int64_t gap = at - origin_ - decodeFrameStart_;
+                if (gap > 0 && gap <= static_cast<std::int64_t>(format_.rate)) {
+                    pending_.insert(pending_.begin(), static_cast<std::size_t>(gap) * format_.channels, 0);
+                    frames += static_cast<std::uint64_t>(gap);
+                }
+            }
             if (aligning_) {
                 // The first frame after a seek tells where the demuxer landed.
                 aligning_ = false;

@@ -355,6 +355,12 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
     test::makeAudio(d, "seek-media.wma", sweep44, "-c:a wmav2 -b:a 128k");
     test::makeAudio(d, "seek-vorbis.ogg", sweep44, "-c:a libvorbis");
     test::makeAudio(d, "seek-lossless.flac", sweep44, "");
+    {
+        // Junk between two frames: the frame walk stops there and the demuxer resyncs.
+        std::string mp3 = test::readFile(d / "seek-noxing.mp3");
+        mp3.insert(mp3.size() / 3, std::string(3000, 'x'));
+        test::writeFile(d / "seek-junk.mp3", mp3);
+    }
     for (const char* plugin : {"bass_aac.so", "bassopus.so", "basswma.so", "bassflac.so"}) {
         HPLUGIN loaded = BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0);
         ASSERT_TRUE(loaded || BASS_ErrorGetCode() == BASS_ERROR_ALREADY) << plugin;
@@ -364,7 +370,7 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
         double tolerance;  // relative squared error a lossy decoder may add after a seek
     };
     const Case cases[] = {
-        {"seek-noxing.mp3", 1e-3}, {"seek-xing.mp3", 1e-3}, {"seek-layer2.mp2", 1e-3}, {"seek-raw.aac", 1e-3},
+        {"seek-noxing.mp3", 1e-3}, {"seek-xing.mp3", 1e-3}, {"seek-junk.mp3", 1e-3}, {"seek-layer2.mp2", 1e-3}, {"seek-raw.aac", 1e-3},
         {"seek-voice.opus", 1e-3}, {"seek-media.wma", 1e-3}, {"seek-vorbis.ogg", 1e-3}, {"seek-lossless.flac", 0},
     };
     constexpr DWORD PieceBytes = 2048 * 4;
