@@ -556,6 +556,10 @@ bool FfmpegDecoder::seek(std::uint64_t frame) {
     bool done = false;
     if (ownClock_) {
         done = seekThroughIndex(wanted);
+        if (!done && av_seek_frame(demuxer_, -1, std::max<std::int64_t>(firstPacketPos_, 0), AVSEEK_FLAG_BYTE) >= 0) {
+            done = true;  // no index: decode from the first packet and drop up to the target
+            clock_ = streamStart_;
+        }
     } else {
         std::int64_t ts = fromOutputFrames(static_cast<std::int64_t>(wanted) + origin_) + streamStart_;
         done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0) >= 0 ||

@@ -4,7 +4,10 @@
 // Output is always 16-bit interleaved at the rate and channel count of the
 // first decoded frame; later frames with another layout or rate are
 // converted to it. Seeking is sample-exact: the demuxer seeks at or before
-// the target and the decoded surplus is dropped.
+// the target less a run-in for lossy decoders, and the decoded surplus is
+// dropped. Positions count from the first sample a straight decode hands
+// out, so a priming delay the decoder skips (encoder padding, pre-skip) never
+// shifts them.
 #pragma once
 
 #include <cstdint>
