@@ -537,8 +537,7 @@ bool FfmpegDecoder::walkFrameHeaders(std::int64_t untilTime) {
     return false;
 }
 
-bool FfmpegDecoder::seekThroughIndex(std::uint64_t frame) {
-    std::int64_t time = fromOutputFrames(static_cast<std::int64_t>(frame) + origin_) + streamStart_;
+bool FfmpegDecoder::seekThroughIndex(std::int64_t time) {
     if (!extendIndex(time)) return false;
     auto after = std::upper_bound(index_.begin(), index_.end(), time,
                                   [](std::int64_t t, const IndexEntry& entry) { return t < entry.time; });
@@ -551,22 +550,36 @@ bool FfmpegDecoder::seekThroughIndex(std::uint64_t frame) {
 bool FfmpegDecoder::seek(std::uint64_t frame) {
     if (!seekable() || format_.rate == 0) return false;
     // Lossy decoders need a run-in before the target: start that much earlier
-    // and drop the surplus.
-    auto wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(frame) - preroll_));
+    // (into the priming delay, if need be) and drop the surplus.
+    std::int64_t from = std::max<std::int64_t>(0, static_cast<std::int64_t>(frame) + origin_ - preroll_);
+    std::int64_t ts = fromOutputFrames(from) + streamStart_;
+    AVStream* stream = demuxer_->streams[streamIndex_];
+    if (from == 0 && avformat_index_get_entries_count(stream) > 0) {
+        // The container may hide priming packets before the stream's start
+        // time (MP4's edit list); its index still has them.
+        ts = std::min(ts, avformat_index_get_entry(stream, 0)->timestamp);
+    }
     bool done = false;
     if (ownClock_) {
-        done = seekThroughIndex(wanted);
+        done = seekThroughIndex(ts);
         if (!done && av_seek_frame(demuxer_, -1, std::max<std::int64_t>(firstPacketPos_, 0), AVSEEK_FLAG_BYTE) >= 0) {
             done = true;  // no index: decode from the first packet and drop up to the target
             clock_ = streamStart_;
         }
     } else {
-        std::int64_t ts = fromOutputFrames(static_cast<std::int64_t>(wanted) + origin_) + streamStart_;
         done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0) >= 0 ||
                av_seek_frame(demuxer_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
-               (wanted == 0 && av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) >= 0);
+               (from == 0 && av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) >= 0);
     }
     if (!done) return false;
+    // A fresh decoder rather than a flushed one: some keep state across a
+    // flush, and a seek to the start must give what the first play gave.
+    AVCodecContext* fresh = avcodec_alloc_context3(codec_->codec);
+    if (fresh && avcodec_parameters_to_context(fresh, demuxer_->streams[streamIndex_]->codecpar) >= 0) {
+        fresh->pkt_timebase = codec_->pkt_timebase;
+        if (avcodec_open2(fresh, fresh->codec ? fresh->codec : codec_->codec, nullptr) >= 0) std::swap(fresh, codec_);
+    }
+    avcodec_free_context(&fresh);
     avcodec_flush_buffers(codec_);
     if (resampler_) swr_init(resampler_);  // forget the resampler's history
     pending_.clear();

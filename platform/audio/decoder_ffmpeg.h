@@ -69,7 +69,7 @@ private:
     void estimateLength();
     std::int64_t toOutputFrames(std::int64_t streamTime) const;
     std::int64_t fromOutputFrames(std::int64_t frames) const;
-    bool seekThroughIndex(std::uint64_t frame);
+    bool seekThroughIndex(std::int64_t time);
     bool extendIndex(std::int64_t untilTime);
     bool walkFrameHeaders(std::int64_t untilTime);
     std::int64_t packetDuration(const AVPacket* packet) const;

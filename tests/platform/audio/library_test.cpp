@@ -353,6 +353,8 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
     test::makeAudio(d, "seek-raw.aac", sweep44, "-c:a aac -b:a 128k");
     test::makeAudio(d, "seek-voice.opus", sweep48, "-c:a libopus");
     test::makeAudio(d, "seek-media.wma", sweep44, "-c:a wmav2 -b:a 128k");
+    test::makeAudio(d, "seek-dolby.ac3", sweep48, "-c:a ac3");
+    test::makeAudio(d, "seek-movie.m4a", sweep44, "-c:a aac -b:a 128k");
     test::makeAudio(d, "seek-vorbis.ogg", sweep44, "-c:a libvorbis");
     test::makeAudio(d, "seek-lossless.flac", sweep44, "");
     {
@@ -361,7 +363,7 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
         mp3.insert(mp3.size() / 3, std::string(3000, 'x'));
         test::writeFile(d / "seek-junk.mp3", mp3);
     }
-    for (const char* plugin : {"bass_aac.so", "bassopus.so", "basswma.so", "bassflac.so"}) {
+    for (const char* plugin : {"bass_aac.so", "bass_ac3.so", "bassopus.so", "basswma.so", "bassflac.so"}) {
         HPLUGIN loaded = BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0);
         ASSERT_TRUE(loaded || BASS_ErrorGetCode() == BASS_ERROR_ALREADY) << plugin;
     }
@@ -371,7 +373,7 @@ TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
     };
     const Case cases[] = {
         {"seek-noxing.mp3", 1e-3}, {"seek-xing.mp3", 1e-3}, {"seek-junk.mp3", 1e-3}, {"seek-layer2.mp2", 1e-3}, {"seek-raw.aac", 1e-3},
-        {"seek-voice.opus", 1e-3}, {"seek-media.wma", 1e-3}, {"seek-vorbis.ogg", 1e-3}, {"seek-lossless.flac", 0},
+        {"seek-voice.opus", 1e-3}, {"seek-media.wma", 1e-3}, {"seek-dolby.ac3", 1e-3}, {"seek-movie.m4a", 1e-3}, {"seek-vorbis.ogg", 1e-3}, {"seek-lossless.flac", 0},
     };
     constexpr DWORD PieceBytes = 2048 * 4;
     for (const Case& c : cases) {
