@@ -117,6 +117,31 @@ void BM_DecodeFlac(benchmark::State& state) {
     decodeAgainstFfmpeg(state, fixtures().flac);
 }
 
+// Seeking a 5-minute MP3: the first seek near the end finds its packet by
+// reading (not decoding) the packets before it; later seeks use what it found.
+void BM_SeekMp3(benchmark::State& state) {
+    double first = 0.0;
+    double later = 0.0;
+    for (auto _ : state) {
+        DWORD channel = BASS_StreamCreateFile(false, fixtures().mp3.c_str(), 0, 0, BASS_STREAM_DECODE);
+        if (!channel) std::abort();
+        std::vector<char> buffer(4096);
+        auto seekAndRead = [&](double seconds) {
+            auto start = Clock::now();
+            BASS_ChannelSetPosition(channel, BASS_ChannelSeconds2Bytes(channel, seconds), BASS_POS_BYTE);
+            BASS_ChannelGetData(channel, buffer.data(), static_cast<DWORD>(buffer.size()));
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        first = seekAndRead(290.0);
+        later = 0.0;
+        for (double at : {150.0, 10.0, 270.0, 60.0}) later += seekAndRead(at) / 4;
+        BASS_StreamFree(channel);
+        state.SetIterationTime(first);
+    }
+    state.counters["first_seek_ms"] = first * 1000;
+    state.counters["later_seek_ms"] = later * 1000;
+}
+
 void BM_ProbeTags(benchmark::State& state) {
     const auto& files = fixtures().smallFiles;
     for (auto _ : state) {
@@ -231,6 +256,7 @@ void BM_PlayMp3OnPacedOutput(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeMp3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFlac)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekMp3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeTags)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMp3OnNoSound)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMp3OnPacedOutput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -88,6 +88,59 @@ DWORD mpegLayerType(std::uint32_t header) {
     }
 }
 
+// One frame of a raw stream as its header describes it.
+struct RawFrame {
+    int bytes = 0;
+    int samples = 0;
+    int rate = 0;
+};
+
+// An MPEG audio frame header (layers 1-3, MPEG-1, 2 and 2.5); false when the
+// four bytes are none, or name a free-format bit rate.
+bool readMpegHeader(const std::uint8_t* b, RawFrame& frame) {
+    std::uint32_t h = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+    if ((h & 0xFFE00000u) != 0xFFE00000u) return false;
+    int version = (h >> 19) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    int layer = 4 - static_cast<int>((h >> 17) & 3);
+    int bitrateIndex = (h >> 12) & 15;
+    int rateIndex = (h >> 10) & 3;
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
+    static constexpr int kbps[5][14] = {
+        {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 layer 1
+        {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 layer 2
+        {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 layer 3
+        {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2 layer 1
+        {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2 layers 2 and 3
+    };
+    static constexpr int rates[3] = {44100, 48000, 32000};
+    bool mpeg1 = version == 3;
+    int row = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
+    int bitrate = kbps[row][bitrateIndex - 1] * 1000;
+    frame.rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    int padding = (h >> 9) & 1;
+    if (layer == 1) {
+        frame.samples = 384;
+        frame.bytes = (12 * bitrate / frame.rate + padding) * 4;
+    } else {
+        frame.samples = layer == 3 && !mpeg1 ? 576 : 1152;
+        frame.bytes = frame.samples / 8 * bitrate / frame.rate + padding;
+    }
+    return true;
+}
+
+// An ADTS header (raw AAC).
+bool readAdtsHeader(const std::uint8_t* b, RawFrame& frame) {
+    if (b[0] != 0xFF || (b[1] & 0xF6) != 0xF0) return false;
+    static constexpr int rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                      22050, 16000, 12000, 11025, 8000,  7350};
+    int rateIndex = (b[2] >> 2) & 15;
+    if (rateIndex >= 13) return false;
+    frame.rate = rates[rateIndex];
+    frame.bytes = ((b[3] & 3) << 11) | (b[4] << 3) | (b[5] >> 5);
+    frame.samples = ((b[6] & 3) + 1) * 1024;
+    return frame.bytes >= 7;
+}
+
 }  // namespace
 
 std::string containerName(const AVFormatContext* format) {
@@ -173,6 +226,9 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, c
     }
     d->streamIndex_ = index;
     d->streamStart_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // Raw streams whose packets carry no times of their own.
+    d->ownClock_ = containerIs(demuxer, "mp3") || containerIs(demuxer, "aac");
+    d->clock_ = d->streamStart_;
     d->packet_ = av_packet_alloc();
     d->frame_ = av_frame_alloc();
     if (!d->packet_ || !d->frame_) {
@@ -200,6 +256,10 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::create(AVFormatContext* demuxer, c
         d->format_.ctype = layer;  // the demuxer calls every MPEG audio file layer 3
     }
     std::uint32_t rate = d->format_.rate;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
+    if (descriptor && (descriptor->props & AV_CODEC_PROP_LOSSY)) {
+        d->preroll_ = std::max<std::int64_t>(8 * std::max(d->codec_->frame_size, 1152), rate / 10);
+    }
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
         d->format_.lengthFrames =
             static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, static_cast<int>(rate)}));
@@ -270,21 +330,46 @@ bool FfmpegDecoder::decodeNextFrame() {
             }
             consecutiveErrors_ = 0;
             auto frames = static_cast<std::uint64_t>(pending_.size() / std::max(1u, format_.channels));
+            std::int64_t at = pts != AV_NOPTS_VALUE ? toOutputFrames(pts - streamStart_) : 0;
+            if (!originKnown_) {
+                originKnown_ = true;
+                origin_ = at;
+            }
+            if (ownClock_ && !aligning_ && pts != AV_NOPTS_VALUE) {
+                // The decoder dropped a damaged frame: silence keeps the
+                // samples where the packets' times put them, the same whether
+                // the stream was played through or sought.
+                std::int64_t gap = at - origin_ - decodeFrameStart_;
+                if (gap > 0 && gap <= static_cast<std::int64_t>(format_.rate)) {
+                    pending_.insert(pending_.begin(), static_cast<std::size_t>(gap) * format_.channels, 0);
+                    frames += static_cast<std::uint64_t>(gap);
+                }
+            }
             if (aligning_) {
                 // The first frame after a seek tells where the demuxer landed.
                 aligning_ = false;
-                std::uint64_t start = dropUntil_;
-                if (pts != AV_NOPTS_VALUE && format_.rate) {
-                    std::int64_t at = av_rescale_q(pts - streamStart_, demuxer_->streams[streamIndex_]->time_base,
-                                                   AVRational{1, static_cast<int>(format_.rate)});
-                    start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+                decodeFrameStart_ = pts != AV_NOPTS_VALUE ? at - origin_ : static_cast<std::int64_t>(dropUntil_);
+                const AVRational base = demuxer_->streams[streamIndex_]->time_base;
+                std::int64_t tick = av_rescale_rnd(base.num, format_.rate, base.den, AV_ROUND_UP);
+                if (pts != AV_NOPTS_VALUE && tick > 1) {
+                    // Times coarser than a sample (ASF counts milliseconds).
+                    // Frames start on a grid of their power-of-two size, so
+                    // the start rounds to a grid step well above the error.
+                    auto size = static_cast<std::int64_t>(frames);
+                    std::int64_t largest = size & -size;
+                    std::int64_t grid = 1;
+                    while (grid < 6 * tick) grid *= 2;
+                    if (grid <= largest) {
+                        std::int64_t shifted = decodeFrameStart_ + grid / 2;
+                        decodeFrameStart_ = (shifted >= 0 ? shifted / grid : (shifted - grid + 1) / grid) * grid;
+                    }
                 }
-                decodeFrameStart_ = start;
             }
-            std::uint64_t start = decodeFrameStart_;
-            decodeFrameStart_ += frames;
-            if (start + frames <= dropUntil_) continue;  // wholly before the seek target
-            if (start < dropUntil_) pendingOffset_ = static_cast<std::size_t>(dropUntil_ - start) * format_.channels;
+            std::int64_t start = decodeFrameStart_;
+            decodeFrameStart_ += static_cast<std::int64_t>(frames);
+            auto until = static_cast<std::int64_t>(dropUntil_);
+            if (start + static_cast<std::int64_t>(frames) <= until) continue;  // wholly before the seek target
+            if (start < until) pendingOffset_ = static_cast<std::size_t>(until - start) * format_.channels;
             if (pendingOffset_ < pending_.size()) return true;
             continue;
         }
@@ -322,6 +407,10 @@ bool FfmpegDecoder::decodeNextFrame() {
                 firstPacketHeader_ = (firstPacketHeader_ << 8) | (i < packet_->size ? packet_->data[i] : 0);
             }
         }
+        if (packet_->stream_index == streamIndex_ && ownClock_) {
+            packet_->pts = packet_->dts = clock_;
+            clock_ += packetDuration(packet_);
+        }
         if (packet_->stream_index == streamIndex_) {
             int sent = avcodec_send_packet(codec_, packet_);
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++consecutiveErrors_ > MaxConsecutiveErrors) {
@@ -356,15 +445,141 @@ bool FfmpegDecoder::seekable() const {
     return demuxer_->pb && (demuxer_->pb->seekable & AVIO_SEEKABLE_NORMAL);
 }
 
+std::int64_t FfmpegDecoder::toOutputFrames(std::int64_t streamTime) const {
+    return av_rescale_q(streamTime, demuxer_->streams[streamIndex_]->time_base,
+                        AVRational{1, static_cast<int>(format_.rate)});
+}
+
+std::int64_t FfmpegDecoder::fromOutputFrames(std::int64_t frames) const {
+    return av_rescale_q(frames, AVRational{1, static_cast<int>(format_.rate)},
+                        demuxer_->streams[streamIndex_]->time_base);
+}
+
+std::int64_t FfmpegDecoder::packetDuration(const AVPacket* packet) const {
+    if (packet->duration > 0) return packet->duration;
+    int rate = codec_->sample_rate > 0 ? codec_->sample_rate : static_cast<int>(format_.rate);
+    if (codec_->frame_size <= 0 || rate <= 0) return 0;
+    return av_rescale_q(codec_->frame_size, AVRational{1, rate}, demuxer_->streams[streamIndex_]->time_base);
+}
+
+// Reads packets from the last indexed one on until the index passes
+// `untilTime` or the stream ends. The demuxer's position is left anywhere.
+bool FfmpegDecoder::extendIndex(std::int64_t untilTime) {
+    if (index_.empty()) {
+        if (firstPacketPos_ < 0) return false;
+        index_.push_back({firstPacketPos_, streamStart_});
+    }
+    if (indexComplete_ || index_.back().time > untilTime) return true;
+    if (walkFrameHeaders(untilTime)) return true;
+    // Damaged data or a header this walk does not know: the demuxer resyncs.
+    if (av_seek_frame(demuxer_, -1, index_.back().pos, AVSEEK_FLAG_BYTE) < 0) return false;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return false;
+    std::int64_t time = index_.back().time;
+    bool first = true;
+    bool ok = true;
+    while (true) {
+        if (av_read_frame(demuxer_, packet) < 0) {
+            indexComplete_ = true;
+            break;
+        }
+        if (packet->stream_index == streamIndex_ && packet->size > 0) {
+            if (!first) {
+                if (packet->pos <= index_.back().pos) {
+                    ok = false;  // the demuxer cannot say where its packets are
+                    break;
+                }
+                index_.push_back({packet->pos, time});
+            }
+            first = false;
+            std::int64_t duration = packetDuration(packet);
+            if (duration <= 0) {
+                ok = false;
+                break;
+            }
+            time += duration;
+        }
+        av_packet_unref(packet);
+        if (index_.back().time > untilTime) break;
+    }
+    av_packet_free(&packet);
+    return ok;
+}
+
+// Steps from frame header to frame header, which is much faster than having
+// the demuxer read each packet. True when the index passes `untilTime` or the
+// frames run up to the end of the file (a tag may follow them).
+bool FfmpegDecoder::walkFrameHeaders(std::int64_t untilTime) {
+    bool mpeg = containerIs(demuxer_, "mp3");
+    if (!mpeg && !containerIs(demuxer_, "aac")) return false;
+    AVIOContext* io = demuxer_->pb;
+    std::int64_t size = avio_size(io);
+    const AVRational base = demuxer_->streams[streamIndex_]->time_base;
+    std::int64_t pos = index_.back().pos;
+    std::int64_t time = index_.back().time;
+    std::uint8_t header[7];
+    while (true) {
+        if (avio_seek(io, pos, SEEK_SET) < 0 || avio_read(io, header, sizeof header) != sizeof header) break;
+        RawFrame frame;
+        if (!(mpeg ? readMpegHeader(header, frame) : readAdtsHeader(header, frame))) break;
+        pos += frame.bytes;
+        time += av_rescale_q(frame.samples, AVRational{1, frame.rate}, base);
+        if (size > 0 && pos >= size) break;
+        index_.push_back({pos, time});
+        if (time > untilTime) return true;
+    }
+    if (size > 0 && size - pos < 4096) {
+        // Up to the end, but for at most a trailing tag: the last entry
+        // may be one the demuxer never gives, which is harmless.
+        indexComplete_ = true;
+        return true;
+    }
+    return false;
+}
+
+bool FfmpegDecoder::seekThroughIndex(std::int64_t time) {
+    if (!extendIndex(time)) return false;
+    auto after = std::upper_bound(index_.begin(), index_.end(), time,
+                                  [](std::int64_t t, const IndexEntry& entry) { return t < entry.time; });
+    const IndexEntry& entry = after == index_.begin() ? index_.front() : *(after - 1);
+    if (av_seek_frame(demuxer_, -1, entry.pos, AVSEEK_FLAG_BYTE) < 0) return false;
+    clock_ = entry.time;
+    return true;
+}
+
 bool FfmpegDecoder::seek(std::uint64_t frame) {
     if (!seekable() || format_.rate == 0) return false;
+    // Lossy decoders need a run-in before the target: start that much earlier
+    // (into the priming delay, if need be) and drop the surplus.
+    std::int64_t from = std::max<std::int64_t>(0, static_cast<std::int64_t>(frame) + origin_ - preroll_);
+    std::int64_t ts = fromOutputFrames(from) + streamStart_;
     AVStream* stream = demuxer_->streams[streamIndex_];
-    std::int64_t ts = av_rescale_q(static_cast<std::int64_t>(frame), AVRational{1, static_cast<int>(format_.rate)},
-                                   stream->time_base) + streamStart_;
-    int done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0);
-    if (done < 0) done = av_seek_frame(demuxer_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-    if (done < 0 && frame == 0) done = av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
-    if (done < 0) return false;
+    if (from == 0 && avformat_index_get_entries_count(stream) > 0) {
+        // The container may hide priming packets before the stream's start
+        // time (MP4's edit list); its index still has them.
+        ts = std::min(ts, avformat_index_get_entry(stream, 0)->timestamp);
+    }
+    bool done = false;
+    if (ownClock_) {
+        done = seekThroughIndex(ts);
+        if (!done && av_seek_frame(demuxer_, -1, std::max<std::int64_t>(firstPacketPos_, 0), AVSEEK_FLAG_BYTE) >= 0) {
+            done = true;  // no index: decode from the first packet and drop up to the target
+            clock_ = streamStart_;
+        }
+    } else {
+        done = avformat_seek_file(demuxer_, streamIndex_, std::numeric_limits<std::int64_t>::min(), ts, ts, 0) >= 0 ||
+               av_seek_frame(demuxer_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
+               (from == 0 && av_seek_frame(demuxer_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) >= 0);
+    }
+    if (!done) return false;
+    // A fresh decoder rather than a flushed one: some keep state across a
+    // flush, and a seek to the start must give what the first play gave.
+    AVCodecContext* fresh = avcodec_alloc_context3(codec_->codec);
+    if (fresh && avcodec_parameters_to_context(fresh, demuxer_->streams[streamIndex_]->codecpar) >= 0) {
+        fresh->pkt_timebase = codec_->pkt_timebase;
+        if (avcodec_open2(fresh, fresh->codec ? fresh->codec : codec_->codec, nullptr) >= 0) std::swap(fresh, codec_);
+    }
+    avcodec_free_context(&fresh);
     avcodec_flush_buffers(codec_);
     if (resampler_) swr_init(resampler_);  // forget the resampler's history
     pending_.clear();

@@ -4,7 +4,10 @@
 // Output is always 16-bit interleaved at the rate and channel count of the
 // first decoded frame; later frames with another layout or rate are
 // converted to it. Seeking is sample-exact: the demuxer seeks at or before
-// the target and the decoded surplus is dropped.
+// the target less a run-in for lossy decoders, and the decoded surplus is
+// dropped. Positions count from the first sample a straight decode hands
+// out, so a priming delay the decoder skips (encoder padding, pre-skip) never
+// shifts them.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +67,12 @@ private:
     void rebuildMetadataTags();
     void setTagBlock(DWORD kind, std::string block);
     void estimateLength();
+    std::int64_t toOutputFrames(std::int64_t streamTime) const;
+    std::int64_t fromOutputFrames(std::int64_t frames) const;
+    bool seekThroughIndex(std::int64_t time);
+    bool extendIndex(std::int64_t untilTime);
+    bool walkFrameHeaders(std::int64_t untilTime);
+    std::int64_t packetDuration(const AVPacket* packet) const;
 
     AVFormatContext* demuxer_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -82,8 +91,27 @@ private:
     std::size_t pendingOffset_ = 0;      // in samples
     std::uint64_t nextFrame_ = 0;        // frame number of the next sample handed out
     std::uint64_t dropUntil_ = 0;        // after a seek: frames before this are discarded
-    std::uint64_t decodeFrameStart_ = 0; // frame number of the next decoded frame's first sample
+    std::int64_t decodeFrameStart_ = 0;  // frame number of the next decoded frame's first sample
     bool aligning_ = false;              // the first frame after a seek sets the position
+    // Where the first sample handed out lies on the stream's clock, in output
+    // frames from the stream's start: decoders that skip a priming delay
+    // (encoder padding, pre-skip) start later than the first packet.
+    std::int64_t origin_ = 0;
+    bool originKnown_ = false;
+    std::int64_t preroll_ = 0;  // frames decoded before a seek target so lossy decoders settle
+
+    // Raw elementary streams (MPEG audio, ADTS) carry no time stamps: the
+    // demuxer guesses them from byte positions. Such streams are timed by
+    // their own packet durations instead, and seek through an index of packet
+    // positions built by reading (not decoding) packets as far as needed.
+    struct IndexEntry {
+        std::int64_t pos;
+        std::int64_t time;  // stream time base
+    };
+    bool ownClock_ = false;
+    std::int64_t clock_ = 0;  // time of the next packet, stream time base
+    std::vector<IndexEntry> index_;
+    bool indexComplete_ = false;
     bool draining_ = false;
     bool ended_ = false;
     int consecutiveErrors_ = 0;

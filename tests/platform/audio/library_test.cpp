@@ -319,6 +319,92 @@ TEST_F(LibraryTest, FilesWhoseHeaderGivesNoLengthGetAnEstimateAndTheirTrueLayer)
     }
 }
 
+// The frame offset, within `span` of `near`, at which `piece` best matches
+// `whole`, and the relative error of that match.
+struct Match {
+    long offset = 0;
+    double error = 1e300;
+};
+
+Match bestMatch(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& piece, long near, long span,
+                long channels) {
+    Match best;
+    long frames = static_cast<long>(piece.size()) / channels;
+    double energy = 1;
+    for (std::int16_t s : piece) energy += static_cast<double>(s) * s;
+    for (long offset = -span; offset <= span; ++offset) {
+        long start = near + offset;
+        if (start < 0 || (start + frames) * channels > static_cast<long>(whole.size())) continue;
+        double error = 0;
+        for (long i = 0; i < frames * channels && error < best.error * energy; ++i) {
+            double d = whole[static_cast<std::size_t>(start * channels + i)] - piece[static_cast<std::size_t>(i)];
+            error += d * d;
+        }
+        if (error / energy < best.error) best = {offset, error / energy};
+    }
+    return best;
+}
+
+TEST_F(LibraryTest, SeekingLandsOnTheAskedSampleOfEveryFormat) {
+    const test::TempDir& d = *dir_;
+    // A sweep: every stretch differs, so a misplaced read cannot match.
+    const std::string sweep44 = "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.4*sin(2*PI*(500+200*t)*t):s=44100:d=4";
+    const std::string sweep48 = "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.4*sin(2*PI*(500+200*t)*t):s=48000:d=4";
+    test::makeAudio(d, "seek-noxing.mp3", sweep44, "-c:a libmp3lame -b:a 128k -write_xing 0");
+    test::makeAudio(d, "seek-xing.mp3", sweep44, "-c:a libmp3lame -b:a 128k");
+    test::makeAudio(d, "seek-layer2.mp2", sweep44, "-c:a mp2 -b:a 192k");
+    test::makeAudio(d, "seek-raw.aac", sweep44, "-c:a aac -b:a 128k");
+    test::makeAudio(d, "seek-voice.opus", sweep48, "-c:a libopus");
+    test::makeAudio(d, "seek-media.wma", sweep44, "-c:a wmav2 -b:a 128k");
+    test::makeAudio(d, "seek-dolby.ac3", sweep48, "-c:a ac3");
+    test::makeAudio(d, "seek-movie.m4a", sweep44, "-c:a aac -b:a 128k");
+    test::makeAudio(d, "seek-vorbis.ogg", sweep44, "-c:a libvorbis");
+    test::makeAudio(d, "seek-lossless.flac", sweep44, "");
+    {
+        // Junk between two frames: the frame walk stops there and the demuxer resyncs.
+        std::string mp3 = test::readFile(d / "seek-noxing.mp3");
+        mp3.insert(mp3.size() / 3, std::string(3000, 'x'));
+        test::writeFile(d / "seek-junk.mp3", mp3);
+    }
+    for (const char* plugin : {"bass_aac.so", "bass_ac3.so", "bassopus.so", "basswma.so", "bassflac.so"}) {
+        HPLUGIN loaded = BASS_PluginLoad((utf16ToUtf8(programDirectory()) + "Plugins/" + plugin).c_str(), 0);
+        ASSERT_TRUE(loaded || BASS_ErrorGetCode() == BASS_ERROR_ALREADY) << plugin;
+    }
+    struct Case {
+        const char* file;
+        double tolerance;  // relative squared error a lossy decoder may add after a seek
+    };
+    const Case cases[] = {
+        {"seek-noxing.mp3", 1e-3}, {"seek-xing.mp3", 1e-3}, {"seek-junk.mp3", 1e-3}, {"seek-layer2.mp2", 1e-3}, {"seek-raw.aac", 1e-3},
+        {"seek-voice.opus", 1e-3}, {"seek-media.wma", 1e-3}, {"seek-dolby.ac3", 1e-3}, {"seek-movie.m4a", 1e-3}, {"seek-vorbis.ogg", 1e-3}, {"seek-lossless.flac", 0},
+    };
+    constexpr DWORD PieceBytes = 2048 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DWORD channel = decode(c.file);
+        ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+        std::vector<std::int16_t> whole = readSamples(channel, 5 * 48000 * 4);
+        ASSERT_GT(whole.size(), 3u * 44100 * 2);
+        // Near the start (inside the first frames and any decoder delay), at
+        // a frame edge of each codec's common sizes, in the middle, and backwards.
+        for (double at : {0.0, 0.003, 0.02, 1152.0 / 44100, 1.0, 2.5, 0.5}) {
+            SCOPED_TRACE(at);
+            QWORD target = BASS_ChannelSeconds2Bytes(channel, at);
+            if (!BASS_ChannelSetPosition(channel, target, BASS_POS_BYTE)) {
+                ADD_FAILURE() << "seek failed: " << BASS_ErrorGetCode();
+                continue;
+            }
+            EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), target);
+            std::vector<std::int16_t> piece = readSamples(channel, PieceBytes);
+            ASSERT_EQ(piece.size() * 2, PieceBytes);
+            Match match = bestMatch(whole, piece, static_cast<long>(target / 4), 3000, 2);
+            EXPECT_EQ(match.offset, 0);
+            EXPECT_LE(match.error, c.tolerance);
+        }
+        BASS_StreamFree(channel);
+    }
+}
+
 TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {
     EXPECT_EQ(decode("missing.mp3"), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
