@@ -193,10 +193,9 @@ bool readPlayListImage(std::string_view bytes, ListGrid& grid, PlayOrderState& s
 bool loadPlayList(PlayOrderState& state) {
     ListGrid* grid = mediaHost().playList();
     if (!grid) return false;
-    std::ifstream file(utf16ToPath(playListFilePath()), std::ios::binary);
-    if (!file) return false;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
+    // Read in one piece; a FIFO or device under the file's name counts as missing.
+    std::string bytes;
+    if (!readRegularFile(utf16ToPath(playListFilePath()), bytes)) return false;
     const bool read = readPlayListImage(bytes, *grid, state);
     mediaHost().repaintPlayList();
     totalsChanged();

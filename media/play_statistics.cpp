@@ -227,10 +227,9 @@ bool saveStatistics(const StatLog& log) {
 }
 
 bool loadStatistics(StatLog& log) {
-    std::ifstream file(utf16ToPath(statisticsPath()), std::ios::binary);
-    if (!file) return false;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
+    // Read in one piece; a FIFO or device under the file's name counts as missing.
+    std::string bytes;
+    if (!readRegularFile(utf16ToPath(statisticsPath()), bytes)) return false;
     return decodeStatistics(log, bytes);
 }
 

@@ -103,6 +103,13 @@ TEST_F(PlayListFile, NamesThatAreNotUtf8KeepTheirBytes) {
     EXPECT_EQ(utf16ToPath(rowPath(0)), "/music/\xE9t\xE9/\xFF.mp3");
 }
 
+TEST_F(PlayListFile, AFifoUnderTheNameLoadsAsMissingWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    host.addRows({{u"x.mp3", 5}});
+    EXPECT_FALSE(loadPlayList(state));
+    EXPECT_EQ(host.grid->rowCount, 1);
+}
+
 TEST_F(PlayListFile, WrongShortAndDamagedFiles) {
     const std::string two = row("/m/a.mp3", 100, 1) + row("/m/b.flac", 200, -1);
     struct Case {
