@@ -69,7 +69,8 @@ void TextBuffer::assign(std::u16string_view source) {
     }
     auto n = static_cast<std::int32_t>(source.size());
     if (!reserve(n + 1)) return;
-    std::memcpy(text, source.data(), source.size() * sizeof(char16_t));
+    // An empty view may carry no data pointer at all; memcpy must not see it.
+    if (n > 0) std::memcpy(text, source.data(), source.size() * sizeof(char16_t));
     text[n] = 0;
 }
 

@@ -61,6 +61,9 @@ TEST(TextBuffer, AssignPrefixAndNullSources) {
     buffer.append(static_cast<const char16_t*>(nullptr));
     buffer.append(u"");
     EXPECT_EQ(buffer.view(), u"whole");
+    // An empty view with no data pointer (an empty buffer's view) empties the text.
+    buffer.assign(std::u16string_view());
+    EXPECT_EQ(buffer.view(), u"");
 }
 
 TEST(TextBuffer, AssignFromItselfIsSafe) {
