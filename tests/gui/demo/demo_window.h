@@ -12,3 +12,7 @@ LRESULT demoWindowMessage(GuiWindow& window, HWND hwnd, UINT message, WPARAM wPa
 
 // Dispatches messages for about ms milliseconds.
 void pumpFor(int ms);
+
+// Reads the whole window, frame included, back from the screen and writes it
+// as a binary PPM. False when it could not be read or written.
+bool writeWindowScreenshot(HWND hwnd, const char* path);

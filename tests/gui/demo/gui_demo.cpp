@@ -270,39 +270,6 @@ LRESULT demoProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 
-// Reads the whole window back from the screen and writes it as a binary PPM.
-bool writeScreenshot(const char* path) {
-    HWND hwnd = demo.window.hwnd;
-    RECT rect;
-    if (!GetWindowRect(hwnd, &rect)) return false;
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
-    HDC windowDC = GetDCEx(hwnd, nullptr, DCX_WINDOW);
-    HDC memoryDC = CreateCompatibleDC(windowDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(windowDC, w, h);
-    SelectObject(memoryDC, bitmap);
-    BitBlt(memoryDC, 0, 0, w, h, windowDC, 0, 0, SRCCOPY);
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    const int rows =
-        GetDIBits(memoryDC, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteDC(memoryDC);
-    DeleteObject(bitmap);
-    ReleaseDC(hwnd, windowDC);
-    if (rows != h) return false;
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", w, h);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        const unsigned char rgb[3] = {pixels[i + 2], pixels[i + 1], pixels[i]};
-        std::fwrite(rgb, 1, 3, file);
-    }
-    return std::fclose(file) == 0;
-}
 
 void runLoop(int idleSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(idleSeconds);
@@ -375,7 +342,7 @@ int main(int argc, char** argv) {
         present(demo.window);
         SendMessageW(demo.window.hwnd, WM_NCPAINT, 1, 0);
         pumpFor(100);
-        const bool written = writeScreenshot(screenshot);
+        const bool written = writeWindowScreenshot(demo.window.hwnd, screenshot);
         destroyWindow(demo.window);
         releaseStrip(demo.transport);
         if (withList) releaseListDemo();
