@@ -4,7 +4,10 @@
 // loop or hold broken files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,11 @@ struct Host : MediaHost {
 struct Events : ScanEvents {
     int escapeAfter = -1;  // checks before Escape reads as held
     int finishedRow = -2;
-    bool escapeHeld() override { return escapeAfter >= 0 && escapeAfter-- == 0; }
+    std::atomic<bool> gateClosed{false};  // holds the worker at its first check
+    bool escapeHeld() override {
+        while (gateClosed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return escapeAfter >= 0 && escapeAfter-- == 0;
+    }
     void scanFinished(int lastAddedRow) override { finishedRow = lastAddedRow; }
 };
 
@@ -182,8 +189,10 @@ TEST_F(FolderScanTest, WorkerRunsOneAddAtATime) {
     for (int i = 0; i < 40; ++i) wav(root_ / ("f" + std::to_string(i) + ".wav"), "0.1");
     ListGrid browser(0, 0, 300, 200, noCallback);
     AddSource source = browserAt(browser, root_);
+    events_.gateClosed = true;
     ASSERT_TRUE(startAddSelection(source));
     EXPECT_FALSE(startAddSelection(source));  // F5 again while it runs
+    events_.gateClosed = false;
     waitForAddSelection();
     EXPECT_FALSE(listBusy());
     EXPECT_EQ(playList_->rowCount, 40);
