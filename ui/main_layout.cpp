@@ -122,7 +122,7 @@ MainLayout computeLayout(int W, int H, const LayoutState& s) {
     place(w[WidgetVolume], W - VolumeWidth - mB, volumeY, VolumeWidth, seek.y - mB - X - volumeY);
     const int loadX = (s.swapPanels && s.lcr == 0 && !compact) ? mB + leftWidth - EngineLoadWidth
                                                                : W - EngineLoadWidth - mB;
-    place(w[WidgetEngineLoad], loadX, y0, EngineLoadWidth, ButtonRowHeight);
+    place(w[WidgetEngineLoad], loadX, y0, EngineLoadWidth, ButtonRowHeight, s.engineLoad);
 
     // Panels above the common bottom line.
     const int B = H - 2 * mB - TrackInfoHeight - seek.height - X - mS;

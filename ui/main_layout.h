@@ -68,6 +68,7 @@ struct LayoutState {
     bool maximized = false;
     bool swapPanels = false;
     bool spectrum = true;
+    bool engineLoad = true;  // the audio engine load label is shown
     int lcr = 0;    // 0 both panels, 1 only the right one, 2 only the left one
     int split = 0;  // panel split offset, changed by dragging the gap between the panels
 };

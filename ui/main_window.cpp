@@ -14,6 +14,7 @@
 #include "platform/mouse.h"
 #include "platform/virtual_key_codes.h"
 #include "platform/window_system.h"
+#include "ui/play_list_grid.h"
 #include "ui/seek_bar.h"
 #include "ui/time_display.h"
 
@@ -217,7 +218,7 @@ bool createWidgets() {
     m.location = add(new EditBox(u"C:\\", 0, 0, 100, ButtonRowHeight, onLocation));
     m.trackInfo = add(new ListGrid(0, 0, 100, TrackInfoHeight, onNothing));
     m.fileList = add(new ListGrid(0, 0, 100, 100, onFileList));
-    m.playListGrid = add(new ListGrid(0, 0, 100, 100, onPlayList));
+    m.playListGrid = add(new PlayListGrid(0, 0, 100, 100, onPlayList));
     m.status = add(new ListGrid(0, 0, 100, StatusHeight, onNothing));
     m.timeList = add(new ListGrid(0, 0, TimeListWidth, TimeListHeight, onNothing));
     m.seekBar = add(new Slider(0, 100, PlainSeekHeight, seekBarHandler));
@@ -280,9 +281,10 @@ void showNormalWidgets() {
     MainWindow& m = mw();
     for (Widget* widget :
          {static_cast<Widget*>(m.shuffle), static_cast<Widget*>(m.loop), static_cast<Widget*>(m.settings),
-          static_cast<Widget*>(m.trackInfo), static_cast<Widget*>(m.engineLoad)}) {
+          static_cast<Widget*>(m.trackInfo)}) {
         widget->visible = true;
     }
+    m.engineLoad->visible = appState().isCPUUsage;
     m.timeList->visible = appState().isSeekGraphical;
     m.visualiser->visible = appState().isSpectrum;
     // The panels themselves follow LCR in the layout.
@@ -383,6 +385,7 @@ LayoutState MainWindow::layoutState() const {
     s.maximized = a.isMaximized;
     s.swapPanels = a.isSwapPanels;
     s.spectrum = a.isSpectrum;
+    s.engineLoad = a.isCPUUsage;
     s.lcr = a.LCR;
     s.split = split;
     return s;

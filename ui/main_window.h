@@ -3,7 +3,8 @@
 // mode switch, the transport buttons, the volume slider and the play button.
 //
 // The window object implements what the lower layers ask of the main window
-// (MediaHost, PanelHost, ThemeHost). What its buttons and sliders start goes
+// (MediaHost, PanelHost, ThemeHost); main_window_hosts.h adds the engine's,
+// the track information's and the folder scan's. What its buttons and sliders start goes
 // through MainWindowEvents, so that the window procedure's owner decides how
 // a click reaches the player; without one the defaults below act on the
 // play order and the channel directly.
@@ -139,6 +140,8 @@ struct MainWindow : MediaHost, PanelHost, ThemeHost {
     void repaintSeekBar() override;
     void repaintVisualiser() override;
     void postNextHotkey() override;
+    void closeStatisticsInterval() override;
+    void startStatisticsInterval() override;
 
     // PanelHost.
     FileBrowser* fileBrowser() override { return &browser; }

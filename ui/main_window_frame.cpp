@@ -12,6 +12,7 @@
 #include "platform/virtual_key_codes.h"
 #include "platform/window_system.h"
 #include "ui/main_window.h"
+#include "ui/main_window_hosts.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ bool backgroundMouse(MainWindow& m, UINT message, WPARAM wParam, LPARAM lParam) 
 bool mainWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     MainWindow& m = mainWindow();
     result = 0;
+    if (mainWindowHostsMessage(hwnd, message, wParam, lParam, result)) return true;
     switch (message) {
         case WM_CREATE:
             m.dragOffset = POINT{-1, -1};

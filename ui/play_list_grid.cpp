@@ -1,0 +1,44 @@
+#include "ui/play_list_grid.h"
+
+#include <atomic>
+
+#include "media/play_list.h"
+
+namespace {
+
+std::atomic<int> workerRuns{0};
+
+}  // namespace
+
+bool playListResting() {
+    return workerRuns.load() > 0 || listBusy().load();
+}
+
+void beginPlayListWorker() {
+    workerRuns.fetch_add(1);
+}
+
+void endPlayListWorker() {
+    if (workerRuns.fetch_sub(1) <= 0) workerRuns.store(0);
+}
+
+LRESULT PlayListGrid::onMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (playListResting()) return 0;
+    return ListGrid::onMouse(message, wParam, lParam);
+}
+
+bool PlayListGrid::onKey(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (playListResting()) return false;
+    return ListGrid::onKey(message, wParam, lParam);
+}
+
+bool PlayListGrid::onTick() {
+    if (playListResting()) return false;
+    return ListGrid::onTick();
+}
+
+bool PlayListGrid::paint() {
+    // What was painted last stays on the screen until the run ends.
+    if (playListResting()) return visible;
+    return ListGrid::paint();
+}
