@@ -14,6 +14,15 @@ namespace test {
 namespace {
 
 pid_t serverPid = 0;
+pid_t windowManagerPid = 0;
+
+void stopWindowManager() {
+    if (windowManagerPid > 0) {
+        ::kill(windowManagerPid, SIGTERM);
+        ::waitpid(windowManagerPid, nullptr, 0);
+        windowManagerPid = 0;
+    }
+}
 
 void stopServer() {
     if (serverPid > 0) {
@@ -63,6 +72,33 @@ bool startServer() {
 
 bool ensureDisplay() {
     static const bool started = startServer();
+    return started;
+}
+
+bool ensureWindowManager() {
+    static const bool started = [] {
+        if (!ensureDisplay()) return false;
+        const pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                ::dup2(quiet, STDOUT_FILENO);
+                ::dup2(quiet, STDERR_FILENO);
+            }
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        windowManagerPid = pid;
+        std::atexit(stopWindowManager);
+        for (int i = 0; i < 100; ++i) {
+            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    }();
     return started;
 }
 

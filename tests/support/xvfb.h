@@ -8,4 +8,8 @@ namespace test {
 // exit. Returns false when Xvfb cannot be started.
 bool ensureDisplay();
 
+// ensureDisplay, then openbox on that display once per test process, waiting
+// until it has taken over the root window; stopped at exit.
+bool ensureWindowManager();
+
 }  // namespace test

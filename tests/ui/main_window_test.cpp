@@ -31,44 +31,7 @@
 
 namespace {
 
-pid_t windowManager = 0;
-
-void stopWindowManager() {
-    if (windowManager > 0) {
-        ::kill(windowManager, SIGTERM);
-        ::waitpid(windowManager, nullptr, 0);
-        windowManager = 0;
-    }
-}
-
-// Starts openbox on the test display once per process and waits until it
-// has taken over the root window.
-bool ensureWindowManager() {
-    static const bool started = [] {
-        if (!test::ensureDisplay()) return false;
-        const pid_t pid = ::fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                ::dup2(quiet, STDOUT_FILENO);
-                ::dup2(quiet, STDERR_FILENO);
-            }
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        windowManager = pid;
-        std::atexit(stopWindowManager);
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
-                return true;
-            ::usleep(50000);
-        }
-        return false;
-    }();
-    return started;
-}
+using test::ensureWindowManager;
 
 // Records what the controls ask for; the seek goes on to the play order.
 struct RecordingEvents : MainWindowEvents {
