@@ -288,6 +288,9 @@ void showPopupMenu() {
     CheckMenuItem(menu, CommandLoop, state.isLoop ? MF_CHECKED : 0);
     CheckMenuItem(menu, CommandLoopPlayList, state.isLoopPlayList ? MF_CHECKED : 0);
     CheckMenuItem(menu, CommandShutdownAfterList, shutdownAfterList() ? MF_CHECKED : 0);
+    // The press that opens the menu captured the pointer for the window; the
+    // menu takes it over until it closes.
+    ReleaseCapture();
     TrackPopupMenu(menu, 0, cursor.x, cursor.y, 0, m.window.hwnd, nullptr);
 }
 

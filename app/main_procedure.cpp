@@ -123,7 +123,11 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             return false;
         case WM_DESTROY:
         case WM_CLOSE:
-            endPlayer();
+            if (hooks.endPlayer) {
+                hooks.endPlayer();
+            } else {
+                endPlayer();
+            }
             result = 0;
             return true;
         case WM_PAINT:

@@ -70,6 +70,8 @@ TickHooks setTickHooks(TickHooks hooks);
 // What the procedure asks of other parts of the player. Each empty member
 // has the default given with it.
 struct ProcedureHooks {
+    // WM_CLOSE and WM_DESTROY: the player's ending (default: endPlayer).
+    std::function<void()> endPlayer;
     // The settings dialog's window, 0 while it is closed (default: 0).
     std::function<HWND()> settingsWindow;
     // Opens the settings dialog (default: nothing).
