@@ -139,7 +139,8 @@ void swapPanels() {
 
 bool listFocused() {
     const int focus = mainWindow().window.focusIndex;
-    return focus == WidgetFileList || focus == WidgetPlayList || focus == WidgetTrackInfo || focus == WidgetStatus;
+    return focus == WidgetFileList || focus == WidgetPlayList || focus == WidgetTrackInfo ||
+           focus == WidgetStatus;
 }
 
 }  // namespace

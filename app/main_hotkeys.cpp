@@ -22,10 +22,12 @@ void seekByPercent(int percent) {
     if (!m.seekBar) return;
     const std::int64_t position = positionMs();
     const auto length = static_cast<std::uint32_t>(std::max(m.seekBar->maximum, 0));
-    const std::int64_t offset = static_cast<std::int64_t>(length * static_cast<std::uint32_t>(std::abs(percent)) / 100u);
+    const std::int64_t offset =
+        static_cast<std::int64_t>(length * static_cast<std::uint32_t>(std::abs(percent)) / 100u);
     std::int64_t target = percent < 0 ? position - offset : position + offset;
     if (target <= 0) target = 0;
-    if (percent > 0 && target > static_cast<std::int64_t>(length) - 1) target = std::max<std::int64_t>(length - 1, 0);
+    if (percent > 0 && target > static_cast<std::int64_t>(length) - 1)
+        target = std::max<std::int64_t>(length - 1, 0);
     seekTo(static_cast<std::int32_t>(target));
     if (m.moveSeekBar(static_cast<std::int32_t>(target))) m.repaintSeekBar();
 }

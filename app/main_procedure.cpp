@@ -64,7 +64,8 @@ bool systemCommand(HWND hwnd, WPARAM command, LPARAM lParam, LRESULT& result, bo
             // The window goes to the tray instead of the task bar.
             hideMainWindow(true);
             if (hooks.settingsWindow) {
-                if (HWND dialog = hooks.settingsWindow()) SendMessageW(dialog, WM_SYSCOMMAND, command, lParam);
+                if (HWND dialog = hooks.settingsWindow())
+                    SendMessageW(dialog, WM_SYSCOMMAND, command, lParam);
             }
             return true;
         case SC_RESTORE:
@@ -152,7 +153,8 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             return true;
         case WM_NCLBUTTONDBLCLK:
             if (wParam != static_cast<WPARAM>(HTCAPTION)) return false;
-            SendMessageW(hwnd, WM_SYSCOMMAND, !state.isSmall && state.isMaximized ? SC_RESTORE : SC_MAXIMIZE, 0);
+            SendMessageW(hwnd, WM_SYSCOMMAND, !state.isSmall && state.isMaximized ? SC_RESTORE : SC_MAXIMIZE,
+                         0);
             return true;
         case WM_NCMBUTTONDOWN:
             toggleSmallMode(ToggleWithoutClick);
@@ -263,7 +265,8 @@ void showMainWindow(bool activate) {
     MainWindow& m = mainWindow();
     if (paintFlagsSaved) {
         const int count = std::min(m.window.widgetCount, static_cast<int>(savedPaintFlags.size()));
-        for (int i = 0; i < count; ++i) m.window.widgets[i]->visible = savedPaintFlags[static_cast<std::size_t>(i)];
+        for (int i = 0; i < count; ++i)
+            m.window.widgets[i]->visible = savedPaintFlags[static_cast<std::size_t>(i)];
         savedPaintFlags.clear();
         savedPaintFlags.shrink_to_fit();
         paintFlagsSaved = false;
@@ -284,7 +287,8 @@ void setTopmost(bool on) {
     if (!hwnd) return;
     ShowWindow(hwnd, SW_HIDE);
     SetWindowLongW(hwnd, GWL_EXSTYLE, static_cast<LONG>(on ? MainWindowExStyle : WS_EX_APPWINDOW));
-    SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(hwnd, SW_SHOWNA);
 }
 

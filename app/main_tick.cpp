@@ -11,6 +11,8 @@
 namespace {
 
 TickHooks tickHooks;
+// The load the label shows; the text is built only when it changes.
+float shownLoad = -1.0f;
 
 void run(const std::function<void()>& stage) {
     if (stage) stage();
@@ -19,7 +21,10 @@ void run(const std::function<void()>& stage) {
 void refreshEngineLoad() {
     EditBox* label = mainWindow().engineLoad;
     if (!label) return;
-    const std::u16string text = engineLoadText(BASS_GetCPU());
+    const float load = BASS_GetCPU();
+    if (load == shownLoad && !label->text.view().empty()) return;
+    shownLoad = load;
+    const std::u16string text = engineLoadText(load);
     if (label->text.view() == text) return;
     label->text.assign(std::u16string_view(text));
     if (mainWindow().ready) label->redraw();

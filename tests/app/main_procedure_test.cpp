@@ -13,6 +13,7 @@
 
 #include "app/instance.h"
 #include "app/main_procedure.h"
+#include "audio/audio_engine.h"
 #include "core/app_state.h"
 #include "media/panel_commands.h"
 #include "media/play_list.h"
@@ -91,7 +92,8 @@ protected:
                 bool free = !seekStripHit(layout, state, x, y);
                 for (int i = 0; free && i < m.window.widgetCount; ++i) {
                     const Widget* w = m.window.widgets[i];
-                    free = !(w->visible && x >= w->x && x < w->x + w->width && y >= w->y && y < w->y + w->height);
+                    free = !(w->visible && x >= w->x && x < w->x + w->width && y >= w->y &&
+                             y < w->y + w->height);
                 }
                 if (free) {
                     found = POINT{x, y};
@@ -303,8 +305,9 @@ TEST_F(MainProcedureTest, AudioInformationBox) {
     send(WM_COMMAND, CommandAudioInformation, 0);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const MessageBoxRecord& box = boxes.boxes()[0];
-    EXPECT_EQ(box.text,
-              u"Track: /music/a.flac/02 Song.flac\nFile: /music/a.flac\n----------\nPos/Length: 1500/200000 ms");
+    EXPECT_EQ(
+        box.text,
+        u"Track: /music/a.flac/02 Song.flac\nFile: /music/a.flac\n----------\nPos/Length: 1500/200000 ms");
     EXPECT_EQ(box.caption, u"信息");
     EXPECT_EQ(box.flags, static_cast<UINT>(MB_ICONINFORMATION));
     EXPECT_EQ(box.owner, m.window.hwnd);
@@ -322,6 +325,33 @@ TEST_F(MainProcedureTest, HidingSetsThePaintFlagsAsideAndShowingPutsThemBack) {
     EXPECT_TRUE(appState().isVisible);
     EXPECT_TRUE(IsWindowVisible(m.window.hwnd));
     for (int i = 0; i < m.window.widgetCount; ++i) EXPECT_EQ(m.window.widgets[i]->visible, before[i]) << i;
+}
+
+TEST_F(MainProcedureTest, MaximizeLeavesSmallModeInsteadAndTheCaptionDoubleClickToggles) {
+    AppState& state = appState();
+    toggleSmallMode(ToggleWithoutClick);
+    ASSERT_TRUE(state.isSmall);
+    EXPECT_EQ(send(WM_SYSCOMMAND, SC_MAXIMIZE, 0), 0);
+    EXPECT_FALSE(state.isSmall);
+    EXPECT_FALSE(state.isMaximized);
+
+    send(WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    EXPECT_TRUE(state.isMaximized);
+    send(WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    EXPECT_FALSE(state.isMaximized);
+
+    send(WM_NCMBUTTONDOWN, HTCAPTION, 0);  // the middle button switches small mode
+    EXPECT_TRUE(state.isSmall);
+}
+
+TEST_F(MainProcedureTest, CaptionNamesTheOpenFile) {
+    appState().lastPlayedFile.assign(u"/music/album/03 Song.ogg");
+    updateCaptionTitle();
+    EXPECT_EQ(std::u16string(m.caption->title), instanceTitle());
+    audioEngine().transportState = TransportState::Loaded;
+    updateCaptionTitle();
+    audioEngine().transportState = TransportState::Stopped;
+    EXPECT_EQ(std::u16string(m.caption->title), u"03 Song.ogg");
 }
 
 TEST_F(MainProcedureTest, TrayRightClickStartsTheProcessMonitorEvenWhileHidden) {
@@ -366,7 +396,8 @@ TEST_F(MainProcedureTest, RowsDraggedFromTheFileListOntoThePlayListAreAdded) {
 }
 
 TEST_F(MainProcedureTest, PlayListRowsDraggedOutOfTheWindowAreRemoved) {
-    for (const char16_t* name : {u"one", u"two", u"three"}) ASSERT_TRUE(appendRow(u"/music/", name, u"mp3", 1000, false));
+    for (const char16_t* name : {u"one", u"two", u"three"})
+        ASSERT_TRUE(appendRow(u"/music/", name, u"mp3", 1000, false));
     ListGrid& list = *m.playListGrid;
     // A press below the rows lands on the last row; the drag takes it with
     // the selected ones, whatever rows the pointer crosses on its way out.

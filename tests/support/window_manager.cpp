@@ -44,7 +44,8 @@ bool ensureWindowManager() {
         windowManager = pid;
         std::atexit(stopWindowManager);
         for (int i = 0; i < 100; ++i) {
-            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0) return true;
+            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
+                return true;
             ::usleep(50000);
         }
         return false;
