@@ -116,7 +116,6 @@ LPARAM smallModeHitPoint(HWND hwnd, LPARAM lParam) {
 
 // The handlers. False: not handled, the default processing answers.
 bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& done) {
-    MainWindow& m = mainWindow();
     AppState& state = appState();
     switch (message) {
         case WM_CREATE:
@@ -202,7 +201,6 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             trayNotification(lParam);
             return true;
         default:
-            (void)m;
             return false;
     }
 }
