@@ -27,7 +27,7 @@
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/test_support.h"
-#include "tests/support/window_manager.h"
+#include "tests/support/xvfb.h"
 #include "ui/main_window.h"
 
 namespace {
