@@ -146,7 +146,8 @@ void selectNonFolderRows() {
     const FileCategory* folders = fileCategories().at(CategoryFolders);
     if (!list) return;
     const COLORREF folderColour = folders ? folders->colour : 0;
-    for (int r = 0; r < list->rowCount; ++r) list->rows[r].selected = list->rows[r].colour != folderColour ? 1 : 0;
+    for (int r = 0; r < list->rowCount; ++r)
+        list->rows[r].selected = list->rows[r].colour != folderColour ? 1 : 0;
 }
 
 void openNearby(const std::u16string& path, bool folder) {

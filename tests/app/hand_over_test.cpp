@@ -126,9 +126,10 @@ protected:
         }
         test::writeFile(*dir_ / "lib/cue/Album.cue", sheetFor("Album"));
         test::writeFile(*dir_ / "lib/cue/Upper.CUE", sheetFor("Upper"));
-        test::makeAudio(*dir_, "lib/cue/embedded.flac", "sine=frequency=440:duration=1",
-                        "-ac 1 -metadata CUESHEET=\"FILE x.wav WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
-                        "TRACK 02 AUDIO\r\nTITLE Later\r\nINDEX 01 00:00:30\r\n\"");
+        test::makeAudio(
+            *dir_, "lib/cue/embedded.flac", "sine=frequency=440:duration=1",
+            "-ac 1 -metadata CUESHEET=\"FILE x.wav WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
+            "TRACK 02 AUDIO\r\nTITLE Later\r\nINDEX 01 00:00:30\r\n\"");
         lib_ = dir_->path() / "lib";
         music_ = lib_ / "music";
     }
@@ -153,7 +154,8 @@ protected:
         ASSERT_TRUE(createMainWindow(procedure, nullptr));
         showWindow(0, mainWindow().window);
         test::pumpFor(100);
-        for (const char16_t* extension : {u"wav", u"flac"}) addExtension(fileCategories().at(CategoryLossless), extension);
+        for (const char16_t* extension : {u"wav", u"flac"})
+            addExtension(fileCategories().at(CategoryLossless), extension);
     }
     void TearDown() override {
         waitForAddSelection();
@@ -224,10 +226,23 @@ TEST_F(HandOver, EachModeOnAFileAndOnAFolder) {
     const Case cases[] = {
         {"open file", HandOverMode::Open, false, {"keep"}, "music/a.wav", "", "..", Focus::Unchanged},
         {"open folder", HandOverMode::Open, true, {"c", "a", "b"}, "", "music/", "..", Focus::FileList},
-        {"nearby file", HandOverMode::OpenNearby, false, {"a", "b"}, "music/a.wav", "music/", "a.wav",
+        {"nearby file",
+         HandOverMode::OpenNearby,
+         false,
+         {"a", "b"},
+         "music/a.wav",
+         "music/",
+         "a.wav",
          Focus::PlayList},
         {"nearby folder", HandOverMode::OpenNearby, true, {"top"}, "", "", "music", Focus::PlayList},
-        {"follow file", HandOverMode::Follow, false, {"keep"}, "music/a.wav", "music/", "a.wav", Focus::FileList},
+        {"follow file",
+         HandOverMode::Follow,
+         false,
+         {"keep"},
+         "music/a.wav",
+         "music/",
+         "a.wav",
+         Focus::FileList},
         {"follow folder", HandOverMode::Follow, true, {"keep"}, "", "music/", "..", Focus::FileList},
         {"add file", HandOverMode::Add, false, {"keep", "a"}, "", "music/", "a.wav", Focus::FileList},
         {"add folder", HandOverMode::Add, true, {"keep", "c", "a", "b"}, "", "music/", "..", Focus::PlayList},
@@ -314,8 +329,8 @@ void stampEarlier(SYSTEMTIME& stamp, int ms) {
 TEST_F(HandOver, APlainOpenRightAfterAnotherIsAdded) {
     struct Case {
         const char* name;
-        int earlierMs;      // how long before the second open the first one ended
-        bool laterInDay;    // the stamp lies after the current time of day (a run through midnight)
+        int earlierMs;    // how long before the second open the first one ended
+        bool laterInDay;  // the stamp lies after the current time of day (a run through midnight)
         bool secondPlays;
     };
     const Case cases[] = {
@@ -337,7 +352,8 @@ TEST_F(HandOver, APlainOpenRightAfterAnotherIsAdded) {
         if (c.laterInDay) stamp.wHour = static_cast<WORD>((stamp.wHour + 1) % 24);
         request(HandOverMode::Open, music_ / "b.wav");
         EXPECT_EQ(playing(), u16(music_ / (c.secondPlays ? "b.wav" : "a.wav")));
-        EXPECT_EQ(playListNames(), c.secondPlays ? std::vector<std::string>{} : std::vector<std::string>{"b"});
+        EXPECT_EQ(playListNames(),
+                  c.secondPlays ? std::vector<std::string>{} : std::vector<std::string>{"b"});
     }
 }
 
