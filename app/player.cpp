@@ -1,12 +1,167 @@
+// The player's start-up in its fixed order, the message loop, and the
+// ending. Each step finishes before the next begins; the comments name what
+// a step prepares for the ones after it.
 #include "app/player.h"
 
-#include "platform/message_queue.h"
+#include <sys/resource.h>
 
-// Replaced by the start-up work in progress.
-int runPlayer(const CommandLine&, const std::u16string&) {
+#include "app/command_line.h"
+#include "app/hand_over.h"
+#include "app/instance.h"
+#include "app/main_procedure.h"
+#include "app/options.h"
+#include "app/player_options.h"
+#include "audio/engine.h"
+#include "audio/stream_information.h"
+#include "core/app_state.h"
+#include "core/settings_store.h"
+#include "gui/bitmap_strip.h"
+#include "gui/themes.h"
+#include "media/cue_scan_hooks.h"
+#include "media/cue_sheet.h"
+#include "media/folder_scan.h"
+#include "media/play_list.h"
+#include "media/play_order.h"
+#include "media/play_statistics.h"
+#include "platform/atomic_file.h"
+#include "platform/code_page.h"
+#include "platform/device_context.h"
+#include "platform/instance_channel.h"
+#include "platform/message_queue.h"
+#include "platform/program_directory.h"
+#include "platform/window_system.h"
+#include "tools/hotkeys.h"
+#include "tools/keyboard_switcher.h"
+#include "tools/launchers.h"
+#include "ui/main_window.h"
+#include "ui/main_window_hosts.h"
+#include "ui/seek_bar.h"
+
+namespace {
+
+constexpr unsigned TransportGlyphsResource = 112;
+constexpr int TransportGlyphWidth = 15;
+
+struct PlayerRun {
+    bool noSound = false;
+    bool ending = false;  // the ending has run (WM_CLOSE and WM_DESTROY both ask for it)
+    BitmapStrip transportGlyphs;
+};
+
+PlayerRun& run() {
+    static PlayerRun state;
+    return state;
+}
+
+// A save that was killed half-way leaves its temporary file beside the file
+// it was replacing; the file itself is whole, old or new.
+void removeAbandonedSaves() {
+    for (const char16_t* name : {u"Settings.ini", u"PlayList.dcp", u"Scrobbler.dcp"})
+        removeAbandonedReplacements(utf16ToPath(programDirectory() + name));
+}
+
+// The theme is needed before the lists get their colours; only that one key
+// is read ahead of the rest of the options.
+void readThemeAhead() {
+    SettingsStore store;
+    std::uint32_t theme = 0;
+    if (store.open(SettingsAppend, u"Settings.ini\\General", KEY_READ) && store.read32(u"Theme", theme))
+        appState().Theme = theme;
+    store.close();
+    store.freeEntries();
+}
+
+void loadTransportGlyphs() {
+    MainWindow& m = mainWindow();
+    HDC dc = GetDC(m.window.hwnd);
+    loadStrip(run().transportGlyphs, TransportGlyphsResource, TransportGlyphWidth, dc);
+    ReleaseDC(m.window.hwnd, dc);
+    if (run().transportGlyphs.memoryDC) attachTransportGlyphs(&run().transportGlyphs);
+}
+
+void showAtStart() {
+    const AppState& state = appState();
+    const HWND hwnd = mainWindow().window.hwnd;
+    if (state.isVisible) {
+        ShowWindow(hwnd, state.isMaximized && !state.isSmall ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    } else {
+        SendMessageW(hwnd, WM_SIZE, 0, 0);  // laid out while hidden
+    }
+}
+
+void commitPendingStatistics() {
+    StatLog& log = statLog();
+    if (!log.current) return;
+    closeInterval(log);
+    endTrack(log);
+}
+
+}  // namespace
+
+int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
+    PlayerRun& state = run();
+    state = PlayerRun{};
+    state.noSound = commandLine.noSound;
+    removeAbandonedSaves();
+    // Asked for as designed; without the privilege to raise its priority the
+    // player runs at the normal one.
+    setpriority(PRIO_PROCESS, 0, -2);
+
+    readThemeAhead();
+    if (!createMainWindow(mainWindowProcedure, playerWindowEvents(), title.c_str())) return 0;
+    // From here a second start finds this player; its request waits in the
+    // queue until the loop runs.
+    listenForInstances(title.c_str(), mainWindow().window.hwnd);
+    loadTransportGlyphs();
+    installMainWindowHosts();
+    installCueTrackOpener();
+    installCueScanHooks();
+    setDefaultHotkeys();
+    setDefaultSwitcher();
+    refreshTrackInfo(audioEngine());
+    refreshTimeDisplay(false, false);
+
+    if (!state.noSound) startEngine(audioEngine());
+    loadStatistics(statLog());
+    loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
+    drawSeekBar(true);
+    if (commandLine.hasPath) processHandOver(commandLine.record);
+    showAtStart();
+    saveSettings(&playerOptions());
+
+    //SESSION setSessionEndHandler(endPlayer);
+    MSG message;
+    while (GetMessageW(&message, 0, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    stopListeningForInstances();
+    removeMainWindowHosts();
+    attachTransportGlyphs(nullptr);
+    releaseStrip(state.transportGlyphs);
     return 0;
 }
+
 void endPlayer() {
+    PlayerRun& state = run();
+    if (state.ending) return;
+    state.ending = true;
+    // A folder add still running stops at its next check; the play list is
+    // saved once its rows are whole.
+    listBusy() = false;
+    waitForAddSelection();
+    saveSettings(&playerOptions());
+    commitPendingStatistics();
+    stopPlayback(false, true);
+    refreshTimeDisplay(false, true);
+    updatePlayButton();
+    saveStatistics(statLog());
+    stopEngine();
+    stopListeningForInstances();
     PostQuitMessage(0);
 }
-void saveSessionFiles() {}
+
+void saveSessionFiles() {
+    saveSettings(&playerOptions());
+    saveStatistics(statLog());
+}

@@ -524,12 +524,12 @@ void MainWindow::refreshVolume(GuiWindow&) {
 
 // ---- Creation and messages -------------------------------------------------------------
 
-bool createMainWindow(WNDPROC procedure, MainWindowEvents* handlers) {
+bool createMainWindow(WNDPROC procedure, MainWindowEvents* handlers, const char16_t* title) {
     MainWindow& m = mw();
     AppState& state = appState();
     m.events = handlers;
     const RECT start = startRect(state.xPos, state.yPos, state.Width, state.Height, workArea());
-    initWindow(u"Quelmor", m.window, start.left, start.top, start.right - start.left,
+    initWindow(title, m.window, start.left, start.top, start.right - start.left,
                start.bottom - start.top);
     state.seekHeight = state.isMaximized ? state.pSeekHeightMaximized : state.pSeekHeight;
     if (!createWindow(procedure, m.window, MainWindowExStyle)) return false;

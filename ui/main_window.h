@@ -164,9 +164,10 @@ MainWindowEvents& mainWindowEvents();
 // options' xPos, yPos, Width and Height) and its widgets in their fixed
 // order, registers it as the media, panel and theme host, applies the theme
 // and the small mode the options ask for. procedure is the window procedure,
-// which passes messages through mainWindowMessage. False when the window
-// could not be made.
-bool createMainWindow(WNDPROC procedure, MainWindowEvents* events);
+// which passes messages through mainWindowMessage; title is the window's
+// class name and title (the instance title). False when the window could
+// not be made.
+bool createMainWindow(WNDPROC procedure, MainWindowEvents* events, const char16_t* title = u"Quelmor");
 // Unregisters the hosts and destroys the window and its widgets.
 void destroyMainWindow();
 

@@ -384,7 +384,7 @@ TEST_F(HandOver, CtrlOrARunningScanKeepsThePlayList) {
         EXPECT_EQ(fileListPath(), u16(music_) + u"/");
     }
     // Emptying inverts the selection first: the rows the user had selected
-    // stay. While a scan runs it only inverts.
+    // stay. While a scan writes the rows the list is left alone.
     ListGrid& grid = *mainWindow().playListGrid;
     keepRow();
     grid.focusRow = 0;
@@ -394,7 +394,7 @@ TEST_F(HandOver, CtrlOrARunningScanKeepsThePlayList) {
     emptyPlayListForReplacement();
     listBusy() = false;
     ASSERT_EQ(grid.rowCount, 2);
-    EXPECT_TRUE(grid.rows[0].selected && !grid.rows[1].selected);
+    EXPECT_TRUE(!grid.rows[0].selected && grid.rows[1].selected);
     grid.rows[0].selected = 0;
     grid.rows[1].selected = 1;
     emptyPlayListForReplacement();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +15,11 @@
 #include <thread>
 
 #include "app/instance.h"
+#include "platform/code_page.h"
 #include "platform/instance_channel.h"
 #include "platform/system_paths.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/player_process.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 
@@ -54,17 +58,10 @@ TEST(Instance, TheRecordPathIsReadWithinTheRecord) {
     EXPECT_EQ(handOverPath(record), u"aaa");
 }
 
-std::string programPath() {
-    const char* build = std::getenv("QUELMOR_BUILD_DIR");
-    const std::filesystem::path folder = build ? std::filesystem::path(build)
-                                               : std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    return (folder / "quelmor").string();
-}
-
 TEST(Instance, HelpShowsTheBoxAndEndsWithCodeZeroWithoutLookingForAPlayer) {
     test::TempDir folder;
     // Without a display the box is written to stderr.
-    const std::string command = "env -u DISPLAY XDG_RUNTIME_DIR=" + folder.path().string() + " " + programPath() +
+    const std::string command = "env -u DISPLAY XDG_RUNTIME_DIR=" + folder.path().string() + " " + test::PlayerProcess::builtProgram().string() +
                                 " /add /h 2>" + (folder / "box.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -76,108 +73,74 @@ class HandOverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::ensureDisplay());
-        ASSERT_TRUE(std::filesystem::exists(programPath()));
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        test::writeFile(runtime / "song.flac", "x");
-        player = start({}, runtime / "player.log");
-        const std::string socket = instanceSocketPath(u"quelmor 1.0.5");
-        for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) sleepMs(25);
-        ASSERT_TRUE(std::filesystem::exists(socket));
+        ASSERT_TRUE(std::filesystem::exists(test::PlayerProcess::builtProgram()));
+        test::useNullAlsa(media);
+        ::setenv("XDG_RUNTIME_DIR", player_.runtime().c_str(), 1);
+        song = test::makeAudio(media, "song.wav", "sine=duration=1", "-ac 1 -ar 8000").string();
+        player = player_.start({});
+        ASSERT_TRUE(player_.waitForInstance());
     }
-    void TearDown() override {
-        if (player > 0) {
-            ::kill(player, SIGTERM);
-            ::waitpid(player, nullptr, 0);
-        }
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
 
     static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    pid_t start(std::vector<std::string> arguments, const std::filesystem::path& output) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            FILE* log = std::fopen(output.c_str(), "w");
-            if (log) ::dup2(::fileno(log), STDOUT_FILENO);
-            std::vector<char*> argv;
-            std::string program = programPath();
-            argv.push_back(program.data());
-            for (std::string& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-    // Waits for the process; -1 when it is still running after timeoutMs.
-    int exitCode(pid_t pid, int timeoutMs) {
-        for (int waited = 0; waited <= timeoutMs; waited += 20) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            sleepMs(20);
-        }
-        return -1;
-    }
-    std::string playerLog(const std::string& wanted) {
-        std::string log;
-        for (int i = 0; i < 100; ++i) {
-            log = test::readFile(runtime / "player.log");
-            if (log.find(wanted) != std::string::npos) break;
-            sleepMs(30);
-        }
-        return log;
+    // Ends the player as a session end does and returns its saved play list.
+    std::string playListAtEnd() {
+        ::kill(player, SIGTERM);
+        EXPECT_EQ(player_.waitExit(player, 15000), 0);
+        return test::readFile(player_.folder() / "PlayList.dcp");
     }
 
-    test::TempDir runtime;
+    test::TempDir media;
+    test::PlayerProcess player_;
+    std::string song;
     pid_t player = -1;
 };
 
 TEST_F(HandOverTest, ASecondStartWithAPathHandsItOverAndEnds) {
-    const std::string song = (runtime / "song.flac").string();
-    EXPECT_EQ(exitCode(start({"/a", song}, runtime / "second.log"), 10000), 0);
-    EXPECT_NE(playerLog("hand-over:").find("hand-over: mode 1, " + song), std::string::npos);
-    // The first process keeps running as the player.
-    EXPECT_EQ(exitCode(player, 0), -1);
+    EXPECT_EQ(player_.waitExit(player_.start({"/add", song}), 10000), 0);
+    // The first process keeps running as the player and has added the file.
+    EXPECT_EQ(player_.waitExit(player, 0), -1);
+    EXPECT_NE(playListAtEnd().find("song"), std::string::npos);
 }
 
 TEST_F(HandOverTest, ASecondStartWithoutAPathEndsAtOnceAndChangesNothing) {
-    EXPECT_EQ(exitCode(start({"/add"}, runtime / "second.log"), 10000), 0);
-    sleepMs(100);
-    EXPECT_EQ(test::readFile(runtime / "player.log"), "");
+    EXPECT_EQ(player_.waitExit(player_.start({"/add"}), 10000), 0);
+    EXPECT_EQ(player_.waitExit(player, 200), -1);
+    EXPECT_EQ(playListAtEnd().find("song"), std::string::npos);
 }
 
 TEST_F(HandOverTest, ForceStartMakesASecondPlayer) {
-    const pid_t second = start({"/fs", (runtime / "song.flac").string()}, runtime / "second.log");
-    EXPECT_EQ(exitCode(second, 700), -1);
+    const pid_t second = player_.start({"/fs", song});
+    EXPECT_EQ(player_.waitExit(second, 1500), -1);
     ::kill(second, SIGTERM);
-    ::waitpid(second, nullptr, 0);
-    EXPECT_EQ(test::readFile(runtime / "player.log"), "");
+    EXPECT_EQ(player_.waitExit(second, 15000), 0);
 }
 
-TEST_F(HandOverTest, ARecordWithoutATerminatorIsReadOnlyWithinItsBytes) {
+TEST_F(HandOverTest, ReceivedRecordsAreReadWithinTheirBytesAndOtherSizesIgnored) {
     InstanceConnection connection(u"quelmor 1.0.5");
     ASSERT_TRUE(connection.connected());
     std::string record(522, 'a');
     record[0] = 3;
     record[1] = 0;
     EXPECT_TRUE(connection.handOver(record.data(), record.size()));
-    EXPECT_NE(playerLog("hand-over:").find("hand-over: mode 3, \n"), std::string::npos);
-    EXPECT_EQ(exitCode(player, 0), -1);
+    const std::string shortRecord(100, 'x');
+    EXPECT_TRUE(connection.handOver(shortRecord.data(), shortRecord.size()));
+    // A well-formed request after them is still carried out.
+    std::string added(522, '\0');
+    added[0] = 3;
+    const std::u16string path = pathToUtf16(song);
+    std::memcpy(added.data() + 2, path.data(), path.size() * 2);
+    EXPECT_TRUE(connection.handOver(added.data(), added.size()));
+    EXPECT_EQ(player_.waitExit(player, 0), -1);
+    EXPECT_NE(playListAtEnd().find("song"), std::string::npos);
 }
 
 TEST_F(HandOverTest, ANameThatIsNotUtf8ArrivesByteForByte) {
-    const std::string song = (runtime / "\xE9t\xE9 \xFF.flac").string();
-    test::writeFile(song, "x");
-    EXPECT_EQ(exitCode(start({"/add", song}, runtime / "second.log"), 10000), 0);
-    EXPECT_NE(playerLog("hand-over:").find("hand-over: mode 3, " + song + "\n"), std::string::npos);
-}
-
-TEST_F(HandOverTest, ARecordOfAnotherSizeIsIgnored) {
-    InstanceConnection connection(u"quelmor 1.0.5");
-    ASSERT_TRUE(connection.connected());
-    const std::string shortRecord(100, 'x');
-    EXPECT_TRUE(connection.handOver(shortRecord.data(), shortRecord.size()));
-    EXPECT_NE(playerLog("ignored").find("hand-over ignored: 100 bytes"), std::string::npos);
+    const std::string strange = (media / "\xE9t\xE9 \xFF.wav").string();
+    std::filesystem::copy_file(song, strange);
+    EXPECT_EQ(player_.waitExit(player_.start({"/add", strange}), 10000), 0);
+    EXPECT_NE(playListAtEnd().find("\xE9t\xE9 \xFF"), std::string::npos);
 }
 
 }  // namespace

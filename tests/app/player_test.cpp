@@ -1,0 +1,166 @@
+// The player program as a user meets it, on a private display with a window
+// manager: the first run writes every setting, the end of a session (a
+// signal, the window closed with Alt+F4 or its close button, the display
+// gone) saves what changed, and the next start brings back the play list,
+// the window and the last track at its position.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/player_process.h"
+#include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The value of a key of Settings.ini's General section, or "(missing)".
+std::string settingOf(const std::string& settings, const std::string& key) {
+    const std::string line = "\n" + key + "=";
+    const std::size_t at = settings.find(line);
+    if (at == std::string::npos) return "(missing)";
+    const std::size_t start = at + line.size();
+    return settings.substr(start, settings.find_first_of("\r\n", start) - start);
+}
+
+bool runs(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::ensureWindowManager());
+        ASSERT_TRUE(fs::exists(test::PlayerProcess::builtProgram()));
+        test::useNullAlsa(media_);
+    }
+
+    std::string settings() const { return test::readFile(player_.folder() / "Settings.ini"); }
+    std::string playList() const { return test::readFile(player_.folder() / "PlayList.dcp"); }
+
+    // Starts the player and waits until it is up (window shown, first save done).
+    pid_t startPlayer(const std::vector<std::string>& arguments = {}) {
+        fs::remove(player_.folder() / "Settings.ini");
+        const pid_t pid = player_.start(arguments);
+        EXPECT_TRUE(player_.waitForInstance());
+        window_ = test::PlayerProcess::windowOf(pid);
+        EXPECT_NE(window_, 0u);
+        for (int i = 0; i < 500 && !fs::exists(player_.folder() / "Settings.ini"); ++i) sleepMs(20);
+        return pid;
+    }
+    std::string window() const { return std::to_string(window_); }
+
+    test::TempDir media_;
+    test::PlayerProcess player_;
+    unsigned long window_ = 0;
+};
+
+TEST_F(PlayerTest, FirstRunWritesEverySettingAndEachWayOfEndingSavesAgain) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = startPlayer();
+        const std::string first = settings();
+        ASSERT_EQ(first.rfind("[General]", 0), 0u) << first;
+        for (const char* key : {"isVisible", "Width", "Height", "Theme", "Path", "lastPlayedPos", "isScrobblerEnabled"})
+            EXPECT_NE(settingOf(first, key), "(missing)") << key;
+        EXPECT_NE(first.find("[HotKeys]"), std::string::npos);
+        fs::remove(player_.folder() / "Settings.ini");
+        ::kill(pid, signal);
+        EXPECT_EQ(player_.waitExit(pid, 15000), 0);
+        EXPECT_EQ(settingOf(settings(), "Theme"), settingOf(first, "Theme"));
+    }
+}
+
+TEST_F(PlayerTest, ClosingTheWindowSavesThePlayListAndTheNextStartShowsItAgain) {
+    for (const char* a : {"a", "b"}) test::makeAudio(media_, std::string(a) + ".wav", "sine=duration=1", "-ac 1 -ar 8000");
+    // A folder given on the command line replaces the play list with its files.
+    pid_t pid = startPlayer({media_.path().string()});
+    for (int i = 0; i < 100 && fs::file_size(player_.folder() / "Settings.ini") == 0; ++i) sleepMs(20);
+    ASSERT_TRUE(runs("xdotool key --window " + window() + " alt+F4"));
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    const std::string saved = playList();
+    EXPECT_NE(saved.find("a"), std::string::npos);
+    EXPECT_NE(saved.find("b"), std::string::npos);
+    // The next start loads the rows and saves them back unchanged.
+    pid = player_.start({});
+    ASSERT_TRUE(player_.waitForInstance());
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    EXPECT_EQ(playList(), saved);
+}
+
+TEST_F(PlayerTest, TheLastTrackIsOpenedAgainAtItsPosition) {
+    const fs::path song = test::makeAudio(media_, "song.wav", "sine=duration=10", "-ac 2 -ar 44100");
+    test::writeFile(player_.folder() / "Settings.ini",
+                    "[General]\r\nisRememberPosInTrack=1\r\nlastPlayedFile=" + song.string() +
+                        "\r\nlastPlayedPos=4000\r\nlastPlayedFromPL=0\r\nxPos=40\r\nyPos=30\r\nWidth=500\r\nHeight=600\r\n");
+    const pid_t pid = player_.start({});
+    ASSERT_TRUE(player_.waitForInstance());
+    ASSERT_NE(test::PlayerProcess::windowOf(pid), 0u);
+    sleepMs(300);
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    const std::string saved = settings();
+    EXPECT_EQ(settingOf(saved, "lastPlayedFile"), song.string());
+    EXPECT_EQ(settingOf(saved, "lastPlayedPos"), "4000");
+    EXPECT_EQ(settingOf(saved, "Width"), "500");
+    EXPECT_EQ(settingOf(saved, "Height"), "600");
+}
+
+TEST_F(PlayerTest, WithoutSettingsThePlayListFileIsKept) {
+    test::makeAudio(media_, "keep.wav", "sine=duration=1", "-ac 1 -ar 8000");
+    pid_t pid = startPlayer({media_.path().string()});
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    const std::string saved = playList();
+    ASSERT_NE(saved.find("keep"), std::string::npos);
+    // Settings.ini lost: the play list is still there after the next run.
+    pid = startPlayer();
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    EXPECT_EQ(playList(), saved);
+}
+
+TEST_F(PlayerTest, LosingTheDisplaySavesAndEnds) {
+    // An X server of the player's own, killed under it.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(ends[0]);
+        const std::string fd = std::to_string(ends[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    char number[16] = {};
+    const ssize_t got = ::read(ends[0], number, sizeof number - 1);
+    ::close(ends[0]);
+    ASSERT_GT(got, 0);
+    const pid_t pid = player_.start({}, {}, {"DISPLAY=:" + std::to_string(std::atoi(number))});
+    ASSERT_TRUE(player_.waitForInstance());
+    for (int i = 0; i < 500 && !fs::exists(player_.folder() / "Settings.ini"); ++i) sleepMs(20);
+    fs::remove(player_.folder() / "Settings.ini");
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    EXPECT_EQ(player_.waitExit(pid, 15000), 0);
+    EXPECT_EQ(settings().rfind("[General]", 0), 0u);
+}
+
+}  // namespace
