@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +92,11 @@ int writePlayList(const char* file, int rows) {
 
 pid_t child = 0;
 bool childEnded = false;
+int childStatus = 0;
 
 bool childAlive(pid_t pid) {
     if (childEnded) return false;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) childEnded = true;
+    if (waitpid(pid, &childStatus, WNOHANG) == pid) childEnded = true;
     return !childEnded;
 }
 
@@ -117,8 +118,8 @@ void onSignal(int) {
 // terminal whose other end is returned in `terminal`.
 pid_t startProgram(char** argv, bool onTerminal, int& terminal) {
     const pid_t parent = getpid();
-    auto prepare = [parent] {
-        setpgid(0, 0);
+    auto prepare = [parent, onTerminal] {
+        if (!onTerminal) setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);
     };
@@ -142,27 +143,44 @@ pid_t startProgram(char** argv, bool onTerminal, int& terminal) {
         execvp(argv[0], argv);
         _exit(127);
     }
-    if (pid > 0) setpgid(pid, pid);
+    // Set from both sides, so the group exists whichever runs first; on a
+    // terminal the child starts a session of its own instead, which a group
+    // made here first would forbid.
+    if (pid > 0 && !onTerminal) setpgid(pid, pid);
     return pid;
 }
 
-// Reads whatever the program writes to its terminal, so it never blocks.
-void drainTerminal(int terminal, int milliseconds) {
-    if (terminal < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return;
+// Reads whatever the program writes to its terminal, for the whole run, so
+// that it never blocks on a full terminal (not even while a remote-control
+// command waits for its answer).
+class TerminalReader {
+public:
+    explicit TerminalReader(int terminal) : terminal_(terminal) {
+        if (terminal_ >= 0) thread_ = std::thread([this] { readAll(); });
     }
-    const double until = monotonicSeconds() + milliseconds / 1000.0;
-    char buffer[4096];
-    for (double now = monotonicSeconds(); now < until; now = monotonicSeconds()) {
-        pollfd wait{terminal, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>((until - now) * 1000) + 1) > 0) {
-            if (read(terminal, buffer, sizeof buffer) <= 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>((until - now) * 1000)));
-                return;
-            }
+    ~TerminalReader() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (terminal_ >= 0) close(terminal_);
+    }
+    TerminalReader(const TerminalReader&) = delete;
+    TerminalReader& operator=(const TerminalReader&) = delete;
+
+private:
+    void readAll() {
+        char buffer[4096];
+        while (!stop_) {
+            pollfd wait{terminal_, POLLIN, 0};
+            if (poll(&wait, 1, 50) > 0 && read(terminal_, buffer, sizeof buffer) <= 0) return;
         }
     }
+    int terminal_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void sleepFor(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 long residentKb(pid_t pid) {
@@ -214,12 +232,12 @@ long long consumedBytes(const std::string& status) {
 }
 
 // Runs `command` through the shell until it succeeds or `seconds` pass.
-bool runUntilSuccess(const std::string& command, double seconds, int terminal) {
+bool runUntilSuccess(const std::string& command, double seconds) {
     const double until = monotonicSeconds() + seconds;
     do {
         const int status = std::system(command.c_str());
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-        drainTerminal(terminal, 200);
+        sleepFor(0.2);
     } while (monotonicSeconds() < until);
     return false;
 }
@@ -244,6 +262,7 @@ int run(const Options& options, char** argv) {
         std::perror("fork");
         return 1;
     }
+    TerminalReader reader(terminal);
     bool ok = true;
     if (options.window) {
         const WindowWatch::FirstWindow first =
@@ -259,19 +278,19 @@ int run(const Options& options, char** argv) {
         }
         std::fflush(stdout);
     }
-    if (ok && !options.then.empty() && !runUntilSuccess(options.then, 10, terminal)) {
+    if (ok && !options.then.empty() && !runUntilSuccess(options.then, 10)) {
         std::printf("then=failed\n");
         ok = false;
     }
     if (ok && options.window) {
-        drainTerminal(terminal, static_cast<int>(options.rssAfter * 1000));
+        sleepFor(options.rssAfter);
         std::printf("rss_kb=%ld\n", residentKb(child));
         std::fflush(stdout);
     }
     if (ok && options.idle > 0) {
-        drainTerminal(terminal, static_cast<int>(std::max(0.0, options.settle - options.rssAfter) * 1000));
+        sleepFor(options.settle - (options.window ? options.rssAfter : 0));
         const double cpu0 = cpuMs(child), sched0 = schedMs(child), t0 = monotonicSeconds();
-        drainTerminal(terminal, static_cast<int>(options.idle * 1000));
+        sleepFor(options.idle);
         const double cpu1 = cpuMs(child), sched1 = schedMs(child), t1 = monotonicSeconds();
         if (childAlive(child)) {
             std::printf("idle_cpu_ms_per_s=%.3f\nidle_sched_ms_per_s=%.3f\n", (cpu1 - cpu0) / (t1 - t0),
@@ -282,14 +301,14 @@ int run(const Options& options, char** argv) {
         // Wait for the audio to flow, then let the start-up pass.
         const double until = monotonicSeconds() + options.timeout;
         while (consumedBytes(options.play) <= 0 && monotonicSeconds() < until && childAlive(child))
-            drainTerminal(terminal, 20);
+            sleepFor(0.02);
         if (consumedBytes(options.play) <= 0) {
             std::printf("play=no_audio\n");
         } else {
-            drainTerminal(terminal, static_cast<int>(options.settle * 1000));
+            sleepFor(options.settle);
             const double cpu0 = cpuMs(child), sched0 = schedMs(child);
             const long long bytes0 = consumedBytes(options.play);
-            drainTerminal(terminal, static_cast<int>(options.measure * 1000));
+            sleepFor(options.measure);
             const double cpu1 = cpuMs(child), sched1 = schedMs(child);
             const long long bytes1 = consumedBytes(options.play);
             const double audioSeconds = static_cast<double>(bytes1 - bytes0) / 176400.0;
@@ -300,9 +319,12 @@ int run(const Options& options, char** argv) {
             }
         }
     }
-    if (!childAlive(child)) std::printf("ended_early=1\n");
+    if (!childAlive(child)) {
+        std::printf("ended_early=1\n");
+        if (WIFEXITED(childStatus)) std::printf("exit_status=%d\n", WEXITSTATUS(childStatus));
+        if (WIFSIGNALED(childStatus)) std::printf("exit_signal=%d\n", WTERMSIG(childStatus));
+    }
     endChild();
-    if (terminal >= 0) close(terminal);
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
@@ -353,6 +375,8 @@ int main(int argc, char** argv) {
         }
     }
     if (at + 1 >= argc) return usage();
+    // Line by line, so that the figures so far survive a timeout.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
     signal(SIGHUP, onSignal);
