@@ -194,14 +194,21 @@ WindowWatch::FirstWindow WindowWatch::waitForPainted(pid_t pid, double start, do
             if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) continue;
             std::unique_ptr<XImage, ImageDeleter> copied;
             XImage* image = nullptr;
+            // The server copies the window as it takes the request, so the
+            // moment the request leaves is when the content was seen; the
+            // buffer set-up before it does not count.
+            double requested = 0;
             if (state->useShm) {
                 if (!state->shared || !state->shared->fits(attributes.width, attributes.height, attributes.depth))
                     state->shared = std::make_unique<SharedImage>(display, attributes.visual, attributes.depth,
                                                                   attributes.width, attributes.height);
-                if (state->shared->fits(attributes.width, attributes.height, attributes.depth))
+                if (state->shared->fits(attributes.width, attributes.height, attributes.depth)) {
+                    requested = monotonicSeconds();
                     image = state->shared->grab(window);
+                }
             }
             if (!image) {
+                requested = monotonicSeconds();
                 copied.reset(XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
                 image = copied.get();
@@ -211,7 +218,7 @@ WindowWatch::FirstWindow WindowWatch::waitForPainted(pid_t pid, double start, do
             result.grabSeconds += monotonicSeconds() - grabStart;
             if (holdsTwoColours(image, static_cast<unsigned>(attributes.depth))) {
                 result.painted = true;
-                result.paintedSeconds = monotonicSeconds() - start;
+                result.paintedSeconds = requested - start;
                 result.width = attributes.width;
                 result.height = attributes.height;
                 return result;
