@@ -30,12 +30,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,7 +103,8 @@ bool childAlive(pid_t pid) {
 void endChild() {
     if (child <= 0) return;
     kill(-child, SIGTERM);
-    for (int i = 0; i < 200 && childAlive(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && childAlive(child); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(-child, SIGKILL);
     if (!childEnded) waitpid(child, nullptr, 0);
     child = 0;

@@ -95,10 +95,11 @@ pid_t windowPid(Display* display, Window window) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
-        if (type == XA_CARDINAL && format == 32 && count == 1) pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
         XFree(data);
     }
     return pid;
@@ -163,8 +164,8 @@ bool WindowWatch::open(const char* displayName) {
     return true;
 }
 
-WindowWatch::FirstWindow WindowWatch::waitForPainted(pid_t pid, double start, double timeoutSeconds, int pollMs,
-                                                     bool (*alive)(pid_t)) {
+WindowWatch::FirstWindow WindowWatch::waitForPainted(pid_t pid, double start, double timeoutSeconds,
+                                                     int pollMs, bool (*alive)(pid_t)) {
     FirstWindow result;
     Display* display = state->display.get();
     if (!display) return result;
@@ -184,14 +185,16 @@ WindowWatch::FirstWindow WindowWatch::waitForPainted(pid_t pid, double start, do
                 }
                 candidates.push_back(event.xmap.window);
             } else if (event.type == UnmapNotify || event.type == DestroyNotify) {
-                const Window gone = event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
+                const Window gone =
+                    event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
                 std::erase(candidates, gone);
             }
         }
         for (Window window : candidates) {
             XWindowAttributes attributes{};
             const double grabStart = monotonicSeconds();
-            if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) continue;
+            if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+                continue;
             std::unique_ptr<XImage, ImageDeleter> copied;
             XImage* image = nullptr;
             // The server copies the window as it takes the request, so the
@@ -199,9 +202,10 @@ WindowWatch::FirstWindow WindowWatch::waitForPainted(pid_t pid, double start, do
             // buffer set-up before it does not count.
             double requested = 0;
             if (state->useShm) {
-                if (!state->shared || !state->shared->fits(attributes.width, attributes.height, attributes.depth))
-                    state->shared = std::make_unique<SharedImage>(display, attributes.visual, attributes.depth,
-                                                                  attributes.width, attributes.height);
+                if (!state->shared ||
+                    !state->shared->fits(attributes.width, attributes.height, attributes.depth))
+                    state->shared = std::make_unique<SharedImage>(
+                        display, attributes.visual, attributes.depth, attributes.width, attributes.height);
                 if (state->shared->fits(attributes.width, attributes.height, attributes.depth)) {
                     requested = monotonicSeconds();
                     image = state->shared->grab(window);

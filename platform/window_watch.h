@@ -18,12 +18,12 @@ public:
     struct FirstWindow {
         bool mapped = false;
         bool painted = false;
-        double mappedSeconds = 0;   // since `start` given to waitForPainted
+        double mappedSeconds = 0;  // since `start` given to waitForPainted
         double paintedSeconds = 0;
         int width = 0;
         int height = 0;
-        int grabs = 0;              // window grabs taken until painted
-        double grabSeconds = 0;     // the time they took together
+        int grabs = 0;           // window grabs taken until painted
+        double grabSeconds = 0;  // the time they took together
     };
 
     WindowWatch();
@@ -41,7 +41,8 @@ public:
     // its pixels every `pollMs` milliseconds. `start` is a CLOCK_MONOTONIC
     // time in seconds. Gives up after `timeoutSeconds` or when `alive`
     // returns false.
-    FirstWindow waitForPainted(pid_t pid, double start, double timeoutSeconds, int pollMs, bool (*alive)(pid_t));
+    FirstWindow waitForPainted(pid_t pid, double start, double timeoutSeconds, int pollMs,
+                               bool (*alive)(pid_t));
 
 private:
     struct State;
