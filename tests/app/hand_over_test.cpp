@@ -35,61 +35,13 @@
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/test_support.h"
+#include "tests/support/plain_main_procedure.h"
 #include "tests/support/xvfb.h"
 #include "ui/main_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t windowManager = 0;
-
-void stopWindowManager() {
-    if (windowManager > 0) {
-        ::kill(windowManager, SIGTERM);
-        ::waitpid(windowManager, nullptr, 0);
-        windowManager = 0;
-    }
-}
-
-// openbox on the test display, once per process.
-bool ensureWindowManager() {
-    static const bool started = [] {
-        if (!test::ensureDisplay()) return false;
-        const pid_t pid = ::fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                ::dup2(quiet, STDOUT_FILENO);
-                ::dup2(quiet, STDERR_FILENO);
-            }
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        windowManager = pid;
-        std::atexit(stopWindowManager);
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
-                return true;
-            ::usleep(50000);
-        }
-        return false;
-    }();
-    return started;
-}
-
-LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    GuiWindow& window = mainWindow().window;
-    handleMessage(window, &message, wParam, lParam);
-    LRESULT result = 0;
-    if (!mainWindowMessage(hwnd, message, wParam, lParam, result)) {
-        result =
-            (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return finishMessage(window, hwnd, message, wParam, lParam, result);
-}
 
 std::vector<std::u16string> connections;
 void recordConnection(AudioEngine&, const char16_t* addresses) {
@@ -138,7 +90,7 @@ protected:
         dir_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(ensureWindowManager());
+        ASSERT_TRUE(test::ensureWindowManager());
         resetAppState(appState());
         appState().xPos = -100000;
         appState().yPos = -100000;
@@ -151,7 +103,7 @@ protected:
         ASSERT_TRUE(startEngine(audioEngine()));
         installCueScanHooks();
         installCueTrackOpener();
-        ASSERT_TRUE(createMainWindow(procedure, nullptr));
+        ASSERT_TRUE(createMainWindow(test::plainMainWindowProcedure, nullptr));
         showWindow(0, mainWindow().window);
         test::pumpFor(100);
         for (const char16_t* extension : {u"wav", u"flac"})

@@ -23,6 +23,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/plain_main_procedure.h"
 #include "tests/support/xvfb.h"
 #include "tools/hotkeys.h"
 #include "tools/keyboard_switcher.h"
@@ -34,17 +35,6 @@
 namespace {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
-
-LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    GuiWindow& window = mainWindow().window;
-    handleMessage(window, &message, wParam, lParam);
-    LRESULT result = 0;
-    if (!mainWindowMessage(hwnd, message, wParam, lParam, result)) {
-        result =
-            (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return finishMessage(window, hwnd, message, wParam, lParam, result);
-}
 
 std::string generalSection(const Keys& keys) {
     std::string text = "\xEF\xBB\xBF[General]\r\n";
@@ -108,7 +98,7 @@ protected:
         buildFileCategories(fileCategories());
         addExtension(fileCategories().at(CategoryLossless), u"wav");
         fileCategories().at(CategoryLossless)->enabled = true;
-        ASSERT_TRUE(createMainWindow(procedure, nullptr));
+        ASSERT_TRUE(createMainWindow(test::plainMainWindowProcedure, nullptr));
         installMainWindowHosts();
         showWindow(0, mainWindow().window);
         test::pumpFor(100);

@@ -25,23 +25,13 @@
 #include "platform/window_system.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/test_support.h"
+#include "tests/support/plain_main_procedure.h"
 #include "tests/support/xvfb.h"
 #include "ui/main_window.h"
 #include "ui/main_window_hosts.h"
 #include "ui/play_list_grid.h"
 
 namespace {
-
-LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    GuiWindow& window = mainWindow().window;
-    handleMessage(window, &message, wParam, lParam);
-    LRESULT result = 0;
-    if (!mainWindowMessage(hwnd, message, wParam, lParam, result)) {
-        result =
-            (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return finishMessage(window, hwnd, message, wParam, lParam, result);
-}
 
 // Holds the folder-add worker at its first Escape check until opened, and
 // passes everything on to the main window's own answers.
@@ -70,7 +60,7 @@ protected:
         appState().xPos = -100000;
         appState().yPos = -100000;
         playOrderState() = PlayOrderState{};
-        ASSERT_TRUE(createMainWindow(procedure, nullptr));
+        ASSERT_TRUE(createMainWindow(test::plainMainWindowProcedure, nullptr));
         installMainWindowHosts();
         showWindow(0, mainWindow().window);
         test::pumpFor(100);

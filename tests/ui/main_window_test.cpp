@@ -24,6 +24,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/ppm_image.h"
 #include "tests/support/test_support.h"
+#include "tests/support/plain_main_procedure.h"
 #include "tests/support/xvfb.h"
 #include "ui/main_layout.h"
 #include "ui/main_window.h"
@@ -58,17 +59,6 @@ struct RecordingEvents : MainWindowEvents {
     }
 };
 
-LRESULT procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    GuiWindow& window = mainWindow().window;
-    handleMessage(window, &message, wParam, lParam);
-    LRESULT result = 0;
-    if (!mainWindowMessage(hwnd, message, wParam, lParam, result)) {
-        result =
-            (message == WM_CLOSE || message == WM_PAINT) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return finishMessage(window, hwnd, message, wParam, lParam, result);
-}
-
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,7 +67,7 @@ protected:
         appState().xPos = -100000;
         appState().yPos = -100000;
         playOrderState() = PlayOrderState{};
-        ASSERT_TRUE(createMainWindow(procedure, &events));
+        ASSERT_TRUE(createMainWindow(test::plainMainWindowProcedure, &events));
         showWindow(0, mainWindow().window);
         test::pumpFor(150);
     }
