@@ -12,6 +12,7 @@
 #include "tools/hotkeys.h"
 #include "tools/launchers.h"
 #include "ui/main_window.h"
+#include "ui/play_list_grid.h"
 
 namespace {
 
@@ -38,15 +39,31 @@ void stepPlayerVolume(int direction) {
     volumeTick();
 }
 
+// Previous or next asked for while a folder add writes the PlayList's rows.
+WPARAM deferredHotkey = 0;
+
 }  // namespace
 
 void hotkeyAction(WPARAM id) {
+    // Previous and next pick a PlayList row (the end of a track asks for
+    // next); while a folder add writes the rows they wait for its end.
+    if ((id == HotkeyPrevious || id == HotkeyNext) && playListResting()) {
+        deferredHotkey = id;
+        return;
+    }
     ProcedureHooks& hooks = procedureHooks();
     if (hooks.hotkeyAction) {
         hooks.hotkeyAction(id);
     } else {
         playerHotkeyAction(id);
     }
+}
+
+void runDeferredHotkey() {
+    if (!deferredHotkey || playListResting()) return;
+    const WPARAM id = deferredHotkey;
+    deferredHotkey = 0;
+    hotkeyAction(id);
 }
 
 void playerHotkeyAction(WPARAM id) {

@@ -20,3 +20,5 @@ void resetRowDrag();
 void mainWindowTick();
 // The hotkey action for a number, through the hook.
 void hotkeyAction(WPARAM id);
+// Runs a previous or next that waited for a folder add to end.
+void runDeferredHotkey();

@@ -47,6 +47,7 @@ void mainWindowTick() {
     if (!mainWindow().ready) return;
     run(tickHooks.trayIcons);
     if (appState().isStartDate) run(tickHooks.startDate);
+    runDeferredHotkey();
     tick();
     run(tickHooks.osd);
     run(tickHooks.stream);

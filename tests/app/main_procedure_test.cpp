@@ -29,6 +29,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 #include "ui/main_window.h"
+#include "ui/play_list_grid.h"
 
 namespace {
 
@@ -199,6 +200,17 @@ TEST_F(MainProcedureTest, SpacePlaysOrPausesFromTheListsOnly) {
     setFocus(WidgetStatus, m.window, true);
     key(VK_SPACE);
     EXPECT_EQ(hotkeys.size(), 2u);
+}
+
+TEST_F(MainProcedureTest, PreviousAndNextWaitWhileAFolderAddWritesThePlayList) {
+    beginPlayListWorker();
+    send(WM_HOTKEY, HotkeyNext);
+    send(WM_HOTKEY, HotkeyPlayPause);
+    send(WM_TIMER, ToolkitTimerId);
+    EXPECT_EQ(hotkeys, std::vector<WPARAM>{HotkeyPlayPause});
+    endPlayListWorker();
+    send(WM_TIMER, ToolkitTimerId);
+    EXPECT_EQ(hotkeys, (std::vector<WPARAM>{HotkeyPlayPause, HotkeyNext}));
 }
 
 TEST_F(MainProcedureTest, ControlWithArrowsStepsTheVolumeAndSeeks) {

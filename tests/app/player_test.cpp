@@ -31,7 +31,7 @@ void sleepMs(int ms) {
 
 // The value of a key of Settings.ini's General section, or "(missing)".
 std::string settingOf(const std::string& settings, const std::string& key) {
-    const std::string line = "\n" + key + "=";
+    const std::string line = "\n" + key + " = ";
     const std::size_t at = settings.find(line);
     if (at == std::string::npos) return "(missing)";
     const std::size_t start = at + line.size();
@@ -75,7 +75,7 @@ TEST_F(PlayerTest, FirstRunWritesEverySettingAndEachWayOfEndingSavesAgain) {
         SCOPED_TRACE(signal);
         const pid_t pid = startPlayer();
         const std::string first = settings();
-        ASSERT_EQ(first.rfind("[General]", 0), 0u) << first;
+        ASSERT_EQ(first.rfind("\xEF\xBB\xBF[General]", 0), 0u) << first;
         for (const char* key : {"isVisible", "Width", "Height", "Theme", "Path", "lastPlayedPos", "isScrobblerEnabled"})
             EXPECT_NE(settingOf(first, key), "(missing)") << key;
         EXPECT_NE(first.find("[HotKeys]"), std::string::npos);
@@ -107,8 +107,9 @@ TEST_F(PlayerTest, ClosingTheWindowSavesThePlayListAndTheNextStartShowsItAgain) 
 TEST_F(PlayerTest, TheLastTrackIsOpenedAgainAtItsPosition) {
     const fs::path song = test::makeAudio(media_, "song.wav", "sine=duration=10", "-ac 2 -ar 44100");
     test::writeFile(player_.folder() / "Settings.ini",
-                    "[General]\r\nisRememberPosInTrack=1\r\nlastPlayedFile=" + song.string() +
-                        "\r\nlastPlayedPos=4000\r\nlastPlayedFromPL=0\r\nxPos=40\r\nyPos=30\r\nWidth=500\r\nHeight=600\r\n");
+                    "[General]\r\nisRememberPosInTrack = 1\r\nlastPlayedFile = " + song.string() +
+                        "\r\nlastPlayedPos = 4000\r\nlastPlayedFromPL = 0\r\nxPos = 40\r\nyPos = 30\r\nWidth = 500\r\n"
+                        "Height = 600\r\n");
     const pid_t pid = player_.start({});
     ASSERT_TRUE(player_.waitForInstance());
     ASSERT_NE(test::PlayerProcess::windowOf(pid), 0u);
@@ -160,7 +161,7 @@ TEST_F(PlayerTest, LosingTheDisplaySavesAndEnds) {
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
     EXPECT_EQ(player_.waitExit(pid, 15000), 0);
-    EXPECT_EQ(settings().rfind("[General]", 0), 0u);
+    EXPECT_EQ(settings().rfind("\xEF\xBB\xBF[General]", 0), 0u);
 }
 
 }  // namespace
