@@ -290,20 +290,3 @@ void setTopmost(bool on) {
     ShowWindow(hwnd, SW_SHOWNA);
 }
 
-void updateCaptionTitle() {
-    MainWindow& m = mainWindow();
-    if (!m.caption) return;
-    AudioEngine& engine = audioEngine();
-    const DWORD channel = engine.channel.load();
-    const bool open = (channel != 0 && BASS_ChannelIsActive(channel) != 0) ||
-                      engine.transportState.load() == TransportState::Loaded;
-    if (open) {
-        const std::u16string_view path = appState().lastPlayedFile.view();
-        const std::size_t slash = path.find_last_of(u"/\\");
-        const std::u16string name(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-        m.caption->setTitle(name.c_str());
-    } else {
-        m.caption->setTitle(instanceTitle().c_str());
-    }
-    if (m.ready) m.caption->redraw();
-}

@@ -47,9 +47,6 @@ void showMainWindow(bool activate);
 void hideMainWindow(bool hide);
 // Always on top without a task bar button, or a normal window with one.
 void setTopmost(bool on);
-// The caption shows the playing file's name, or the instance title when
-// nothing is open.
-void updateCaptionTitle();
 
 // The engine load label's text: 0.1234 → "0.12%", 12.345 → "12.3%".
 std::u16string engineLoadText(float loadPercent);

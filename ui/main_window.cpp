@@ -470,6 +470,7 @@ void attachTransportGlyphs(BitmapStrip* strip) {
 
 void MainWindow::repaintPlayButton() {
     if (play && ready) play->redraw();
+    updateCaptionTitle();
 }
 
 std::int32_t MainWindow::seekBarPosition() {
@@ -715,6 +716,24 @@ void updatePlayButton() {
     if (status == 0 && engine.transportState.load() != TransportState::Paused) image = PlayButtonPause;
     m.setPlayButtonImage(image);
     m.repaintPlayButton();
+}
+
+void updateCaptionTitle() {
+    MainWindow& m = mw();
+    if (!m.caption) return;
+    AudioEngine& engine = audioEngine();
+    const DWORD channel = engine.channel.load();
+    const bool open = (channel != 0 && BASS_ChannelIsActive(channel) != 0) ||
+                      engine.transportState.load() == TransportState::Loaded;
+    std::u16string title = m.window.title;
+    if (open) {
+        const std::u16string_view path = appState().lastPlayedFile.view();
+        const std::size_t slash = path.find_last_of(u"/\\");
+        title = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+    }
+    if (title == m.caption->title) return;
+    m.caption->setTitle(title.c_str());
+    if (m.ready) m.caption->redraw();
 }
 
 void setVolumeSliderColour() {

@@ -201,6 +201,10 @@ void refitHeight();
 void attachTransportGlyphs(BitmapStrip* strip);
 // The play button's glyph follows the channel.
 void updatePlayButton();
+// The caption shows the open file's name (the part after its last slash)
+// while a channel is active or loaded, else the window's title. The play
+// button's repaint, which follows every start and stop, refreshes it.
+void updateCaptionTitle();
 // The volume slider's colours from its value.
 void setVolumeSliderColour();
 // The volume slider's timer tick: follows the target's volume and mute.

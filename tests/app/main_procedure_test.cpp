@@ -359,7 +359,7 @@ TEST_F(MainProcedureTest, MaximizeLeavesSmallModeInsteadAndTheCaptionDoubleClick
 TEST_F(MainProcedureTest, CaptionNamesTheOpenFile) {
     appState().lastPlayedFile.assign(u"/music/album/03 Song.ogg");
     updateCaptionTitle();
-    EXPECT_EQ(std::u16string(m.caption->title), instanceTitle());
+    EXPECT_EQ(std::u16string(m.caption->title), std::u16string(m.window.title));
     audioEngine().transportState = TransportState::Loaded;
     updateCaptionTitle();
     audioEngine().transportState = TransportState::Stopped;
