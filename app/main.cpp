@@ -92,7 +92,7 @@ int runPlayer(const std::u16string& title) {
     // A save that was killed half-way leaves its temporary file beside the
     // file it was replacing; the file itself is whole, old or new.
     for (const char16_t* name : {u"Settings.ini", u"PlayList.dcp", u"Scrobbler.dcp"})
-        removeAbandonedReplacements(utf16ToPath(programDirectory() + name));
+        removeAbandonedReplacements(utf16ToPath(settingsDirectory() + name));
     WNDCLASSW windowClass;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.lpszClassName = title.c_str();
