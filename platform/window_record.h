@@ -59,6 +59,9 @@ void addInvalid(WindowRecord& window, const RECT& clientRect);
 // The first window with a pending paint, or 0.
 HWND nextToPaint();
 void releaseDrawable(WindowRecord& window);
+// The X connection is lost: every window becomes a record only (nothing to
+// paint, no server resources to free), answering from its last known state.
+void forgetServer();
 
 // Publishes the position and the procedure's WM_GETMINMAXINFO limits to the
 // window manager (WM_NORMAL_HINTS). May destroy the window through its

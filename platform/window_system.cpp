@@ -51,6 +51,7 @@ void setUtf8Property(Window xid, const char* property, const std::string& value)
 }
 
 void applyTitle(const WindowRecord& window) {
+    if (!x11::display()) return;
     const std::string title = utf8(window.title);
     setUtf8Property(window.xid, "_NET_WM_NAME", title);
     XStoreName(x11::display(), window.xid, title.c_str());
@@ -60,6 +61,7 @@ void applyTitle(const WindowRecord& window) {
 // window manager afterwards.
 void setNetState(const WindowRecord& window, const char* state, bool on) {
     Display* display = x11::display();
+    if (!display) return;
     if (window.viewable && x11::hasWindowManager()) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -131,6 +133,7 @@ void describeToWindowManager(WindowRecord& window) {
 // again whenever the window is placed, shown, reframed or dragged, so a
 // changed minimum reaches the window manager.
 void setPositionHints(const WindowRecord& window) {
+    if (!x11::display()) return;
     const HWND hwnd = window.xid;
     const int b = windows::border(window);
     MINMAXINFO limits;
@@ -139,7 +142,7 @@ void setPositionHints(const WindowRecord& window) {
     limits.ptMaxTrackSize = defaultMax;
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     const WindowRecord* still = windows::find(hwnd);
-    if (!still) return;
+    if (!still || !x11::display()) return;
     XSizeHints hints{};
     hints.flags = USPosition | USSize | PPosition | PSize | PMinSize;
     hints.x = still->rect.left;
@@ -195,7 +198,8 @@ void placeWindow(WindowRecord& window, const RECT& target, bool move, bool size)
     // The window manager weighs the request against the hints, so they go first.
     if (!window.overrideRedirect) setPositionHints(window);
     if (!windows::find(hwnd)) return;
-    XMoveResizeWindow(x11::display(), window.xid, next.left, next.top,
+    if (x11::display())
+        XMoveResizeWindow(x11::display(), window.xid, next.left, next.top,
                       static_cast<unsigned>(next.right - next.left), static_cast<unsigned>(next.bottom - next.top));
     if (resized && window.drawable) {
         cairo_xlib_surface_set_size(window.drawable, next.right - next.left, next.bottom - next.top);
@@ -442,6 +446,20 @@ HWND nextToPaint() {
     return 0;
 }
 
+void forgetServer() {
+    for (auto& entry : registry) {
+        WindowRecord& window = *entry.second;
+        // Nothing is painted any more; the rectangles and flags stay as the
+        // last answers of the window-state calls.
+        window.viewable = false;
+        window.invalid = RECT{};
+        window.frameDirty = false;
+        // Freeing these would talk to the server.
+        window.drawable = nullptr;
+        window.inputContext = nullptr;
+    }
+}
+
 void releaseDrawable(WindowRecord& window) {
     if (window.drawable) {
         cairo_surface_destroy(window.drawable);
@@ -460,11 +478,13 @@ HWND createPopup(WNDPROC procedure, int x, int y, int width, int height) {
 
 bool mapAndWait(WindowRecord& window) {
     window.shown = true;
+    if (!x11::display()) return false;
     XMapRaised(x11::display(), window.xid);
     return pumpUntilViewable(window.xid, true);
 }
 
 void focusDirectly(WindowRecord& window) {
+    if (!x11::display()) return;
     x11::ErrorTrap trap;
     XSetInputFocus(x11::display(), window.xid, RevertToParent, CurrentTime);
     trap.failed();
@@ -513,11 +533,14 @@ BOOL DestroyWindow(HWND hwnd) {
     mouse::windowDestroyed(hwnd);
     if (focusWindow == hwnd) focusWindow = 0;
     loop::noteWindowDestroyed(hwnd);
-    if (window->inputContext) XDestroyIC(window->inputContext);
     if (window->systemMenu) DestroyMenu(window->systemMenu);
-    windows::releaseDrawable(*window);
-    XDestroyWindow(x11::display(), window->xid);
-    XFlush(x11::display());
+    // After a lost connection the server's side is gone already.
+    if (x11::display()) {
+        if (window->inputContext) XDestroyIC(window->inputContext);
+        windows::releaseDrawable(*window);
+        XDestroyWindow(x11::display(), window->xid);
+        XFlush(x11::display());
+    }
     registry.erase(static_cast<Window>(hwnd));
     return TRUE;
 }
@@ -546,6 +569,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!window) return FALSE;
     Display* display = x11::display();
     const BOOL wasVisible = window->shown ? TRUE : FALSE;
+    if (!display) return wasVisible;
     const bool activate = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE &&
                           command != SW_HIDE && !(window->exStyle & WS_EX_NOACTIVATE);
 
@@ -667,7 +691,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
             else window->exStyle &= ~WS_EX_TOPMOST;
             applyExtendedStyle(*window, old);
         }
-        if (insertAfter == HWND_TOPMOST || insertAfter == HWND_TOP) XRaiseWindow(x11::display(), window->xid);
+        if ((insertAfter == HWND_TOPMOST || insertAfter == HWND_TOP) && x11::display())
+            XRaiseWindow(x11::display(), window->xid);
     }
     if (flags & SWP_FRAMECHANGED) {
         window->frameDirty = windows::border(*window) > 0;
