@@ -111,6 +111,10 @@ protected:
 TEST_F(WindowManagerHints, DesktopReadsClassTitleProcessAndMinimum) {
     EXPECT_NE(property(hwnd, "WM_CLASS").find("\"quelmor\", \"Quelmor\""), std::string::npos);
     EXPECT_NE(property(hwnd, "_NET_WM_PID").find(std::to_string(getpid())), std::string::npos);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_NE(property(hwnd, "WM_CLIENT_MACHINE").find("\"" + std::string(host) + "\""), std::string::npos)
+        << property(hwnd, "WM_CLIENT_MACHINE");
     EXPECT_NE(property(hwnd, "WM_NORMAL_HINTS").find("minimum size: 220 by 160"), std::string::npos);
 
     // The UTF-8 name follows the title.
