@@ -201,6 +201,8 @@ void placeWindow(WindowRecord& window, const RECT& target, bool move, bool size)
                          (next.bottom - next.top) != (window.rect.bottom - window.rect.top);
     if (!moved && !resized) return;
     window.rect = next;
+    // A new position asked for during the first placement is the one to hold.
+    if (moved) window.placementAsserted = false;
     const HWND hwnd = window.xid;
     // The window manager weighs the request against the hints, so they go first.
     if (!window.overrideRedirect) setPositionHints(window);
@@ -377,6 +379,28 @@ int clientHeight(const WindowRecord& window) {
 }
 
 void applyServerGeometry(WindowRecord& window, int x, int y, int width, int height) {
+    if (window.placementPending && static_cast<int>(GetTickCount() - window.placementDeadline) >= 0)
+        window.placementPending = false;
+    if (window.placementPending) {
+        const bool asked = x == window.rect.left && y == window.rect.top;
+        if (!window.viewable) {
+            // Reparenting reports before the map say where the frame was
+            // made, not where the window will be.
+            x = window.rect.left;
+            y = window.rect.top;
+        } else if (asked || window.placementAsserted) {
+            // Placed as asked, or the manager insists after being asked again.
+            window.placementPending = false;
+        } else {
+            window.placementAsserted = true;
+            if (Display* display = x11::display()) {
+                XMoveWindow(display, window.xid, window.rect.left, window.rect.top);
+                XFlush(display);
+            }
+            x = window.rect.left;
+            y = window.rect.top;
+        }
+    }
     const RECT target{x, y, x + width, y + height};
     const HWND hwnd = window.xid;
     const bool moved = x != window.rect.left || y != window.rect.top;
@@ -395,6 +419,20 @@ void applyServerGeometry(WindowRecord& window, int x, int y, int width, int heig
 void noteMapped(WindowRecord& window, bool viewable) {
     window.viewable = viewable;
     if (!viewable) return;
+    if (window.placementPending) {
+        // The manager has placed the window by the time it maps it, and it
+        // need not report a placement that matches what was asked: look once.
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (Display* display = x11::display();
+            display && XTranslateCoordinates(display, window.xid, x11::rootWindow(), 0, 0, &x, &y, &child)) {
+            const HWND hwnd = window.xid;
+            applyServerGeometry(window, x, y, window.rect.right - window.rect.left,
+                                window.rect.bottom - window.rect.top);
+            if (!find(hwnd)) return;
+        }
+    }
     if (window.activateWhenMapped) {
         window.activateWhenMapped = false;
         if (x11::hasWindowManager()) {
@@ -486,6 +524,12 @@ HWND createPopup(WNDPROC procedure, int x, int y, int width, int height) {
 bool mapAndWait(WindowRecord& window) {
     window.shown = true;
     if (!x11::display()) return false;
+    if (!window.overrideRedirect && !window.viewable && x11::hasWindowManager()) {
+        window.placementPending = true;
+        window.placementAsserted = false;
+        // A manager that never answers must not leave later moves ignored.
+        window.placementDeadline = GetTickCount() + 2000;
+    }
     XMapRaised(x11::display(), window.xid);
     return pumpUntilViewable(window.xid, true);
 }
