@@ -29,6 +29,7 @@
 #include "platform/instance_channel.h"
 #include "platform/message_queue.h"
 #include "platform/program_directory.h"
+#include "platform/session_end.h"
 #include "platform/window_system.h"
 #include "tools/hotkeys.h"
 #include "tools/keyboard_switcher.h"
@@ -57,7 +58,7 @@ PlayerRun& run() {
 // it was replacing; the file itself is whole, old or new.
 void removeAbandonedSaves() {
     for (const char16_t* name : {u"Settings.ini", u"PlayList.dcp", u"Scrobbler.dcp"})
-        removeAbandonedReplacements(utf16ToPath(programDirectory() + name));
+        removeAbandonedReplacements(utf16ToPath(settingsDirectory() + name));
 }
 
 // The theme is needed before the lists get their colours; only that one key
@@ -114,6 +115,8 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     listenForInstances(title.c_str(), mainWindow().window.hwnd);
     loadTransportGlyphs();
     installMainWindowHosts();
+    // From here a signal or the loss of the display runs the ending.
+    setSessionEndHandler(endPlayer);
     installCueTrackOpener();
     installCueScanHooks();
     setDefaultHotkeys();
@@ -129,7 +132,6 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     showAtStart();
     saveSettings(&playerOptions());
 
-    //SESSION setSessionEndHandler(endPlayer);
     MSG message;
     while (GetMessageW(&message, 0, 0, 0)) {
         TranslateMessage(&message);

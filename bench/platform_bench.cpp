@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/bitmaps.h"
 #include "platform/blits.h"
@@ -101,6 +102,18 @@ double cpuMilliseconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
+// The GUI thread's time on a processor as the scheduler counts it, in
+// nanoseconds: exact, where getrusage's figure may be sampled at the clock
+// tick, which a loop waking every 10 ms can fall in step with.
+double threadRunMilliseconds() {
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file) return 0;
+    unsigned long long running = 0;
+    if (std::fscanf(file, "%llu", &running) != 1) running = 0;
+    std::fclose(file);
+    return running / 1e6;
+}
+
 int idleTicks = 0;
 
 LRESULT idleProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -133,9 +146,11 @@ void idleWindowCost(benchmark::State& state) {
     SetTimer(hwnd, 1, 10, nullptr);
     constexpr double seconds = 10.0;
     double cpu = 0;
+    double run = 0;
     for (auto _ : state) {
         idleTicks = 0;
         const double startCpu = cpuMilliseconds();
+        const double startRun = threadRunMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end && GetMessageW(&message, 0, 0, 0)) {
@@ -143,8 +158,10 @@ void idleWindowCost(benchmark::State& state) {
             DispatchMessageW(&message);
         }
         cpu = cpuMilliseconds() - startCpu;
+        run = threadRunMilliseconds() - startRun;
     }
     state.counters["cpu_ms_per_s"] = cpu / seconds;
+    state.counters["run_ms_per_s"] = run / seconds;
     state.counters["ticks_per_s"] = idleTicks / seconds;
     KillTimer(hwnd, 1);
     DestroyWindow(hwnd);
@@ -152,17 +169,38 @@ void idleWindowCost(benchmark::State& state) {
 }
 BENCHMARK(idleWindowCost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One turn of the loop with nothing to do, as after every idle wake-up: the
+// queues, the X connection's own queue, the timers and the paint list are
+// looked at. No wait, so this is the loop's own share of each wake-up.
+void idleLoopTurn(benchmark::State& state) {
+    const HWND hwnd = benchWindow();
+    if (!hwnd) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    MSG message;
+    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PeekMessageW(&message, 0, 0, 0, PM_REMOVE));
+    }
+}
+BENCHMARK(idleLoopTurn);
+
 // The floor beside it: a thread that does nothing but sleep 10 ms at a time
 // for 2 seconds. Waking 100 times a second costs this much on the machine
 // whatever the loop does.
 void idleWakeFloor(benchmark::State& state) {
     double cpu = 0;
+    double run = 0;
     for (auto _ : state) {
         const double startCpu = cpuMilliseconds();
+        const double startRun = threadRunMilliseconds();
         for (int i = 0; i < 200; ++i) ::poll(nullptr, 0, 10);
         cpu = cpuMilliseconds() - startCpu;
+        run = threadRunMilliseconds() - startRun;
     }
     state.counters["cpu_ms_per_s"] = cpu / 2.0;
+    state.counters["run_ms_per_s"] = run / 2.0;
 }
 BENCHMARK(idleWakeFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -91,7 +91,7 @@ bool SettingsStore::openFile(std::uintptr_t target, const char16_t* keyPath, DWO
     std::u16string_view path(keyPath);
     std::size_t slash = path.find(u'\\');
     if (slash == std::u16string_view::npos) return false;
-    std::u16string fullPath = programDirectory();
+    std::u16string fullPath = settingsDirectory();
     fullPath.append(path.substr(0, slash));
     // Appended rather than "[" + text: GCC 12 at -O3 reports a false overlap
     // for a literal before a temporary string.

@@ -81,7 +81,7 @@ bool takeHeaderNumber(std::string_view bytes, std::size_t at, std::string_view k
 }  // namespace
 
 std::u16string playListFilePath() {
-    return programDirectory() + u"PlayList.dcp";
+    return settingsDirectory() + u"PlayList.dcp";
 }
 
 std::string playListImage(const ListGrid& grid, int nowPlaying) {

@@ -213,7 +213,7 @@ bool decodeStatistics(StatLog& log, std::string_view bytes) {
 }
 
 std::u16string statisticsPath() {
-    return programDirectory() + u"Scrobbler.dcp";
+    return settingsDirectory() + u"Scrobbler.dcp";
 }
 
 bool saveStatistics(const StatLog& log) {

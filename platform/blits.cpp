@@ -42,7 +42,7 @@ cairo_surface_t* expandPalette(const BitmapObject& bitmap) {
 
 cairo_surface_t* readWindow(DeviceContext& dc) {
     WindowRecord* window = windows::find(dc.window);
-    if (!window || !window->viewable) return nullptr;
+    if (!window || !window->viewable || !x11::display()) return nullptr;
     if (window->drawable) cairo_surface_flush(window->drawable);
     const int width = window->rect.right - window->rect.left;
     const int height = window->rect.bottom - window->rect.top;
@@ -146,6 +146,7 @@ bool putToWindow(DeviceContext& target, int x, int y, int width, int height, Dev
     if (width <= 0 || height <= 0) return true;
 
     Display* display = x11::display();
+    if (!display) return false;
     cairo_surface_flush(bitmap->surface);
     if (window->drawable) cairo_surface_flush(window->drawable);
     if (bitmap->shared) {

@@ -44,7 +44,7 @@ Cursor xCursor(CursorRecord& record) {
 }
 
 void show(Window xid, Cursor cursor) {
-    if (!xid || (xid == shownOn && cursor == shownCursor)) return;
+    if (!xid || !x11::display() || (xid == shownOn && cursor == shownCursor)) return;
     x11::ErrorTrap trap;
     XDefineCursor(x11::display(), xid, cursor);
     shownOn = xid;

@@ -88,7 +88,7 @@ cairo_surface_t* targetSurface(DeviceContext& dc) {
         return dc.bitmap && dc.bitmap->bitsPerPixel == 32 ? dc.bitmap->surface : nullptr;
     }
     WindowRecord* window = windows::find(dc.window);
-    if (!window) return nullptr;
+    if (!window || !x11::display()) return nullptr;
     if (!window->drawable) {
         window->drawable = cairo_xlib_surface_create(x11::display(), window->xid, x11::visual(),
                                                      window->rect.right - window->rect.left,

@@ -52,3 +52,13 @@ void flush();
 bool waitForEvent(int timeoutMs);
 
 }  // namespace events
+
+namespace session {
+
+// The X connection is lost (called by Xlib on the GUI thread). Forgets the
+// server side of every window, runs the session-end handler unless it has run,
+// and ends the process with exit code 0. Returns only when called while the
+// handler runs.
+void endForLostDisplay();
+
+}  // namespace session

@@ -1,6 +1,7 @@
 #include "platform/message_queue.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -76,6 +78,50 @@ std::u16string lastKeyText;
 ModalLoopHook modalHook;
 DWORD lastDescriptorPoll = 0;
 
+// The loop sleeps in epoll_wait on a set that changes only when descriptors
+// are added or removed, so an idle wake-up neither rebuilds a list nor
+// registers every descriptor with the kernel again, as poll() would.
+// Event data: the kind in the high word, the descriptor in the low one.
+enum class Source : std::uint64_t { Wake = 0, Display = 1, Watched = 2 };
+int epollFd = -1;
+int watchedDisplayFd = -1;
+
+std::uint64_t tag(Source source, int fd) {
+    return (static_cast<std::uint64_t>(source) << 32) | static_cast<std::uint32_t>(fd);
+}
+
+void watch(Source source, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = tag(source, fd);
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+}
+
+void unwatch(int fd) {
+    // A descriptor closed before its removal has left the set already.
+    epoll_event ignored{};
+    ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, &ignored);
+}
+
+bool ensureWaitSet() {
+    if (epollFd >= 0) return true;
+    epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd < 0) return false;
+    watch(Source::Wake, wakeDescriptor());
+    for (const Descriptor& d : descriptors) watch(Source::Watched, d.fd);
+    return true;
+}
+
+// The X connection is watched from the first wait after it opened until it
+// is lost.
+void followDisplay() {
+    const int fd = x11::connected() ? ConnectionNumber(x11::display()) : -1;
+    if (fd == watchedDisplayFd) return;
+    if (watchedDisplayFd >= 0) unwatch(watchedDisplayFd);
+    watchedDisplayFd = fd;
+    if (fd >= 0) watch(Source::Display, fd);
+}
+
 // While messages keep coming the loop never sleeps in poll; watched
 // descriptors are then looked at every few milliseconds, not on every message.
 constexpr DWORD descriptorPollInterval = 5;
@@ -92,10 +138,11 @@ void stamp(MSG& message) {
 }
 
 void runSentMessages() {
+    SharedQueue& q = shared();
     std::deque<SentEntry*> batch;
     {
-        SharedQueue& q = shared();
         std::lock_guard guard(q.lock);
+        if (q.sent.empty()) return;
         batch.swap(q.sent);
     }
     for (SentEntry* entry : batch) {
@@ -105,28 +152,34 @@ void runSentMessages() {
 }
 
 void pollDescriptors(int timeoutMs) {
-    std::vector<pollfd> fds;
-    const int wakeFd = wakeDescriptor();
-    fds.push_back({wakeFd, POLLIN, 0});
-    Display* display = x11::connected() ? x11::display() : nullptr;
-    if (display) fds.push_back({ConnectionNumber(display), POLLIN, 0});
-    const std::size_t firstWatched = fds.size();
-    for (const Descriptor& d : descriptors) fds.push_back({d.fd, POLLIN, 0});
-
-    const int woken = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (!ensureWaitSet()) {
+        // Without a wait set the timers still keep their pace.
+        ::poll(nullptr, 0, timeoutMs);
+        lastDescriptorPoll = GetTickCount();
+        return;
+    }
+    followDisplay();
+    constexpr int most = 16;
+    epoll_event events[most];
+    const int woken = ::epoll_wait(epollFd, events, most, timeoutMs);
     lastDescriptorPoll = GetTickCount();
     if (woken <= 0) return;
-    if (display && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) events::noteReadable();
-    if (fds[0].revents & POLLIN) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] auto got = ::read(wakeFd, &count, sizeof count);
-    }
     // Collect first: a callback may add or remove descriptors.
-    std::vector<int> ready;
-    for (std::size_t i = firstWatched; i < fds.size(); ++i) {
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(fds[i].fd);
+    int ready[most];
+    int readyCount = 0;
+    for (int i = 0; i < woken; ++i) {
+        const auto source = static_cast<Source>(events[i].data.u64 >> 32);
+        const int fd = static_cast<int>(events[i].data.u64 & 0xFFFFFFFFu);
+        if (source == Source::Wake) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto got = ::read(fd, &count, sizeof count);
+        } else if (source == Source::Display) {
+            events::noteReadable();
+        } else {
+            ready[readyCount++] = fd;
+        }
     }
-    for (int fd : ready) {
+    for (int fd : std::span(ready, static_cast<std::size_t>(readyCount))) {
         auto found = std::find_if(descriptors.begin(), descriptors.end(),
                                   [fd](const Descriptor& d) { return d.fd == fd; });
         if (found == descriptors.end()) continue;
@@ -355,10 +408,12 @@ void PostQuitMessage(int exitCode) {
 void addLoopDescriptor(int fd, std::function<void()> onReadable) {
     removeLoopDescriptor(fd);
     descriptors.push_back({fd, std::move(onReadable)});
+    if (epollFd >= 0) watch(Source::Watched, fd);
 }
 
 void removeLoopDescriptor(int fd) {
-    std::erase_if(descriptors, [fd](const Descriptor& d) { return d.fd == fd; });
+    const auto removed = std::erase_if(descriptors, [fd](const Descriptor& d) { return d.fd == fd; });
+    if (removed && epollFd >= 0) unwatch(fd);
 }
 
 bool runModalLoop(const std::function<bool()>& done) {

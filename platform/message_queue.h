@@ -5,8 +5,8 @@
 // input from the window system, a due timer, WM_PAINT for an invalid window.
 // A timer that has waited a whole period is delivered before the queue, so a
 // flood of posts cannot starve the 10 ms tick. While nothing is pending the
-// thread sleeps in poll() until the next timer is due, input arrives or another
-// thread posts.
+// thread sleeps (epoll_wait) until the next timer is due, input arrives or another
+// thread posts; an idle wake-up makes no X request and allocates nothing.
 #pragma once
 
 #include <functional>

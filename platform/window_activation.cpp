@@ -130,6 +130,7 @@ BOOL CloseWindow(HWND hwnd) {
     WindowRecord* window = windows::find(hwnd);
     if (!window) return FALSE;
     if (window->minimized) return TRUE;
+    if (!x11::display()) return FALSE;
     if (x11::hasWindowManager() && window->viewable) {
         XIconifyWindow(x11::display(), window->xid, x11::screenNumber());
     } else {

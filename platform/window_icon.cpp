@@ -59,6 +59,7 @@ HICON setIcon(WindowRecord& window, WPARAM which, HICON icon) {
             appendIcon(data, static_cast<IconObject*>(set));
     }
     Display* display = x11::display();
+    if (!display) return previous;
     if (data.empty()) {
         XDeleteProperty(display, window.xid, x11::atom("_NET_WM_ICON"));
     } else {

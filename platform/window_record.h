@@ -28,6 +28,13 @@ struct WindowRecord {
     bool activateWhenMapped = false;
     bool overrideRedirect = false;  // menus and other transient pop-ups
 
+    // The first placement by a window manager: from the first show until the
+    // manager's answer is known, the position asked for stands (see
+    // applyServerGeometry).
+    bool placementPending = false;
+    bool placementAsserted = false;
+    DWORD placementDeadline = 0;
+
     RECT invalid;  // client coordinates; empty when valid
     bool frameDirty = false;
 
@@ -50,7 +57,11 @@ int clientWidth(const WindowRecord& window);
 int clientHeight(const WindowRecord& window);
 
 // Applies a rectangle the server reported (ConfigureNotify) and sends WM_MOVE
-// and WM_SIZE when it changed.
+// and WM_SIZE when it changed. While the first placement is pending, a
+// position other than the one asked for is not taken: it is an early report
+// from before the window manager placed the window, or the manager put it
+// elsewhere, and the position is asked for once more.
+//
 void applyServerGeometry(WindowRecord& window, int x, int y, int width, int height);
 void noteMapped(WindowRecord& window, bool viewable);
 void noteFocus(WindowRecord& window, bool focused);
@@ -59,6 +70,9 @@ void addInvalid(WindowRecord& window, const RECT& clientRect);
 // The first window with a pending paint, or 0.
 HWND nextToPaint();
 void releaseDrawable(WindowRecord& window);
+// The X connection is lost: every window becomes a record only (nothing to
+// paint, no server resources to free), answering from its last known state.
+void forgetServer();
 
 // Publishes the position and the procedure's WM_GETMINMAXINFO limits to the
 // window manager (WM_NORMAL_HINTS). May destroy the window through its

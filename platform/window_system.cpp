@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -51,6 +52,7 @@ void setUtf8Property(Window xid, const char* property, const std::string& value)
 }
 
 void applyTitle(const WindowRecord& window) {
+    if (!x11::display()) return;
     const std::string title = utf8(window.title);
     setUtf8Property(window.xid, "_NET_WM_NAME", title);
     XStoreName(x11::display(), window.xid, title.c_str());
@@ -60,6 +62,7 @@ void applyTitle(const WindowRecord& window) {
 // window manager afterwards.
 void setNetState(const WindowRecord& window, const char* state, bool on) {
     Display* display = x11::display();
+    if (!display) return;
     if (window.viewable && x11::hasWindowManager()) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -109,6 +112,12 @@ void describeToWindowManager(WindowRecord& window) {
     long pid = static_cast<long>(getpid());
     XChangeProperty(display, window.xid, x11::atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
+    // The process id means something only together with the machine it runs on.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+        XChangeProperty(display, window.xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    }
     XClassHint classHint;
     std::string name = "quelmor";
     std::string className = "Quelmor";
@@ -131,6 +140,7 @@ void describeToWindowManager(WindowRecord& window) {
 // again whenever the window is placed, shown, reframed or dragged, so a
 // changed minimum reaches the window manager.
 void setPositionHints(const WindowRecord& window) {
+    if (!x11::display()) return;
     const HWND hwnd = window.xid;
     const int b = windows::border(window);
     MINMAXINFO limits;
@@ -139,7 +149,7 @@ void setPositionHints(const WindowRecord& window) {
     limits.ptMaxTrackSize = defaultMax;
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     const WindowRecord* still = windows::find(hwnd);
-    if (!still) return;
+    if (!still || !x11::display()) return;
     XSizeHints hints{};
     hints.flags = USPosition | USSize | PPosition | PSize | PMinSize;
     hints.x = still->rect.left;
@@ -191,11 +201,14 @@ void placeWindow(WindowRecord& window, const RECT& target, bool move, bool size)
                          (next.bottom - next.top) != (window.rect.bottom - window.rect.top);
     if (!moved && !resized) return;
     window.rect = next;
+    // A new position asked for during the first placement is the one to hold.
+    if (moved) window.placementAsserted = false;
     const HWND hwnd = window.xid;
     // The window manager weighs the request against the hints, so they go first.
     if (!window.overrideRedirect) setPositionHints(window);
     if (!windows::find(hwnd)) return;
-    XMoveResizeWindow(x11::display(), window.xid, next.left, next.top,
+    if (x11::display())
+        XMoveResizeWindow(x11::display(), window.xid, next.left, next.top,
                       static_cast<unsigned>(next.right - next.left), static_cast<unsigned>(next.bottom - next.top));
     if (resized && window.drawable) {
         cairo_xlib_surface_set_size(window.drawable, next.right - next.left, next.bottom - next.top);
@@ -366,6 +379,28 @@ int clientHeight(const WindowRecord& window) {
 }
 
 void applyServerGeometry(WindowRecord& window, int x, int y, int width, int height) {
+    if (window.placementPending && static_cast<int>(GetTickCount() - window.placementDeadline) >= 0)
+        window.placementPending = false;
+    if (window.placementPending) {
+        const bool asked = x == window.rect.left && y == window.rect.top;
+        if (!window.viewable) {
+            // Reparenting reports before the map say where the frame was
+            // made, not where the window will be.
+            x = window.rect.left;
+            y = window.rect.top;
+        } else if (asked || window.placementAsserted) {
+            // Placed as asked, or the manager insists after being asked again.
+            window.placementPending = false;
+        } else {
+            window.placementAsserted = true;
+            if (Display* display = x11::display()) {
+                XMoveWindow(display, window.xid, window.rect.left, window.rect.top);
+                XFlush(display);
+            }
+            x = window.rect.left;
+            y = window.rect.top;
+        }
+    }
     const RECT target{x, y, x + width, y + height};
     const HWND hwnd = window.xid;
     const bool moved = x != window.rect.left || y != window.rect.top;
@@ -384,6 +419,20 @@ void applyServerGeometry(WindowRecord& window, int x, int y, int width, int heig
 void noteMapped(WindowRecord& window, bool viewable) {
     window.viewable = viewable;
     if (!viewable) return;
+    if (window.placementPending) {
+        // The manager has placed the window by the time it maps it, and it
+        // need not report a placement that matches what was asked: look once.
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (Display* display = x11::display();
+            display && XTranslateCoordinates(display, window.xid, x11::rootWindow(), 0, 0, &x, &y, &child)) {
+            const HWND hwnd = window.xid;
+            applyServerGeometry(window, x, y, window.rect.right - window.rect.left,
+                                window.rect.bottom - window.rect.top);
+            if (!find(hwnd)) return;
+        }
+    }
     if (window.activateWhenMapped) {
         window.activateWhenMapped = false;
         if (x11::hasWindowManager()) {
@@ -442,6 +491,20 @@ HWND nextToPaint() {
     return 0;
 }
 
+void forgetServer() {
+    for (auto& entry : registry) {
+        WindowRecord& window = *entry.second;
+        // Nothing is painted any more; the rectangles and flags stay as the
+        // last answers of the window-state calls.
+        window.viewable = false;
+        window.invalid = RECT{};
+        window.frameDirty = false;
+        // Freeing these would talk to the server.
+        window.drawable = nullptr;
+        window.inputContext = nullptr;
+    }
+}
+
 void releaseDrawable(WindowRecord& window) {
     if (window.drawable) {
         cairo_surface_destroy(window.drawable);
@@ -460,11 +523,19 @@ HWND createPopup(WNDPROC procedure, int x, int y, int width, int height) {
 
 bool mapAndWait(WindowRecord& window) {
     window.shown = true;
+    if (!x11::display()) return false;
+    if (!window.overrideRedirect && !window.viewable && x11::hasWindowManager()) {
+        window.placementPending = true;
+        window.placementAsserted = false;
+        // A manager that never answers must not leave later moves ignored.
+        window.placementDeadline = GetTickCount() + 2000;
+    }
     XMapRaised(x11::display(), window.xid);
     return pumpUntilViewable(window.xid, true);
 }
 
 void focusDirectly(WindowRecord& window) {
+    if (!x11::display()) return;
     x11::ErrorTrap trap;
     XSetInputFocus(x11::display(), window.xid, RevertToParent, CurrentTime);
     trap.failed();
@@ -513,11 +584,14 @@ BOOL DestroyWindow(HWND hwnd) {
     mouse::windowDestroyed(hwnd);
     if (focusWindow == hwnd) focusWindow = 0;
     loop::noteWindowDestroyed(hwnd);
-    if (window->inputContext) XDestroyIC(window->inputContext);
     if (window->systemMenu) DestroyMenu(window->systemMenu);
-    windows::releaseDrawable(*window);
-    XDestroyWindow(x11::display(), window->xid);
-    XFlush(x11::display());
+    // After a lost connection the server's side is gone already.
+    if (x11::display()) {
+        if (window->inputContext) XDestroyIC(window->inputContext);
+        windows::releaseDrawable(*window);
+        XDestroyWindow(x11::display(), window->xid);
+        XFlush(x11::display());
+    }
     registry.erase(static_cast<Window>(hwnd));
     return TRUE;
 }
@@ -546,6 +620,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!window) return FALSE;
     Display* display = x11::display();
     const BOOL wasVisible = window->shown ? TRUE : FALSE;
+    if (!display) return wasVisible;
     const bool activate = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE &&
                           command != SW_HIDE && !(window->exStyle & WS_EX_NOACTIVATE);
 
@@ -667,7 +742,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
             else window->exStyle &= ~WS_EX_TOPMOST;
             applyExtendedStyle(*window, old);
         }
-        if (insertAfter == HWND_TOPMOST || insertAfter == HWND_TOP) XRaiseWindow(x11::display(), window->xid);
+        if ((insertAfter == HWND_TOPMOST || insertAfter == HWND_TOP) && x11::display())
+            XRaiseWindow(x11::display(), window->xid);
     }
     if (flags & SWP_FRAMECHANGED) {
         window->frameDirty = windows::border(*window) > 0;

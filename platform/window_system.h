@@ -33,7 +33,8 @@ BOOL DestroyWindow(HWND hwnd);
 // still owns it) and shows it to the desktop, WM_GETICON returns it.
 //
 // What the desktop reads: WM_CLASS "quelmor", "Quelmor"; the title as
-// _NET_WM_NAME in UTF-8, kept in step with SetWindowTextW; _NET_WM_PID; the
+// _NET_WM_NAME in UTF-8, kept in step with SetWindowTextW; _NET_WM_PID with
+// WM_CLIENT_MACHINE; the
 // class icon or WM_SETICON's icons as _NET_WM_ICON; WM_GETMINMAXINFO's
 // minimum (and a maximum the procedure set) as WM_NORMAL_HINTS, asked again
 // whenever the window is placed, shown, reframed or dragged by its frame.

@@ -1,5 +1,7 @@
 #include "platform/x11_connection.h"
 
+#include "platform/message_loop_internal.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -31,6 +33,7 @@ Connection& connection() {
 
 std::mutex openLock;
 std::atomic<bool> isOpen{false};
+std::atomic<bool> isLost{false};
 
 // Errors are recorded, never fatal: windows of other programs vanish while we
 // look at them, and a lost race must not end the player.
@@ -43,15 +46,27 @@ int recordError(Display*, XErrorEvent* event) {
     return 0;
 }
 
+// The server went away. From here on no X request may be made: Xlib has
+// dropped its buffers and would fail on the next one.
 int connectionLost(Display*) {
-    // The server went away: nothing sensible is left to draw on.
-    std::_Exit(1);
+    isLost.store(true, std::memory_order_release);
+    return 0;
+}
+
+// Called by Xlib after connectionLost, instead of its exit(1). Ends the
+// session (saving the player's files) and the process with 0. Returns only
+// when the loss was found from inside the session-end handler itself; Xlib then
+// answers the pending call with an error and the handler goes on.
+void connectionLostExit(Display*, void*) {
+    isLost.store(true, std::memory_order_release);
+    session::endForLostDisplay();
 }
 
 }  // namespace
 
 Display* display() {
     Connection& c = connection();
+    if (isLost.load(std::memory_order_acquire)) return nullptr;
     if (isOpen.load(std::memory_order_acquire)) return c.display;
     std::lock_guard lock(openLock);
     if (c.tried) return c.display;
@@ -62,13 +77,18 @@ Display* display() {
         c.guiThread = std::this_thread::get_id();
         XSetErrorHandler(recordError);
         XSetIOErrorHandler(connectionLost);
+        XSetIOErrorExitHandler(c.display, connectionLostExit, nullptr);
     }
     isOpen.store(c.display != nullptr, std::memory_order_release);
     return c.display;
 }
 
 bool connected() {
-    return isOpen.load(std::memory_order_acquire);
+    return isOpen.load(std::memory_order_acquire) && !isLost.load(std::memory_order_acquire);
+}
+
+bool lost() {
+    return isLost.load(std::memory_order_acquire);
 }
 
 bool onGuiThread() {
@@ -109,12 +129,14 @@ Atom atom(const char* name) {
     Connection& c = connection();
     auto found = c.atoms.find(name);
     if (found != c.atoms.end()) return found->second;
+    if (lost()) return None;
     Atom value = XInternAtom(display(), name, False);
     c.atoms.emplace(name, value);
     return value;
 }
 
 bool readCardinals(Window window, Atom property, Atom type, long* values, int count) {
+    if (lost()) return false;
     Atom actualType = None;
     int format = 0;
     unsigned long items = 0;
@@ -134,7 +156,7 @@ bool readCardinals(Window window, Atom property, Atom type, long* values, int co
 }
 
 bool hasWindowManager() {
-    if (!display()) return false;
+    if (!display() || lost()) return false;
     long check = 0;
     if (!readCardinals(rootWindow(), atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, &check, 1) || check == 0) {
         return false;
@@ -171,6 +193,7 @@ bool windowManagerSupports(const char* name) {
 bool shmAvailable() {
     Connection& c = connection();
     if (c.shmState >= 0) return c.shmState == 1;
+    if (lost()) return false;
     c.shmState = 0;
     if (!display() || !XShmQueryExtension(display()) || std::getenv("QUELMOR_NO_SHM")) return false;
     // The extension may be offered by a server on another machine; only a
@@ -204,7 +227,7 @@ ErrorTrap::ErrorTrap() : firstSerial_(display() ? NextRequest(display()) : 0) {}
 ErrorTrap::~ErrorTrap() = default;
 
 bool ErrorTrap::failed() {
-    if (!display()) return true;
+    if (!display() || lost()) return true;
     XSync(display(), False);
     if (lastErrorSerial >= firstSerial_ && lastErrorCode != 0) {
         code_ = lastErrorCode;

@@ -2,8 +2,8 @@
 //
 // The connection is opened on first use by the thread that becomes the GUI
 // thread; every Xlib call goes through that thread. Without a display
-// (DISPLAY unset or unreachable) display() is null and the window system's
-// entry points fail softly.
+// (DISPLAY unset or unreachable, or the connection lost) display() is null
+// and the window system's entry points fail softly.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,8 +14,13 @@ namespace x11 {
 
 Display* display();
 bool onGuiThread();
-// True once the connection is open, without trying to open it.
+// True once the connection is open, without trying to open it, and until it
+// is lost.
 bool connected();
+// The server went away (see session_end.h). Xlib fails on any further
+// request, so display() answers null from then on and every path that talks
+// to the server checks it (or connected()) first.
+bool lost();
 
 int screenNumber();
 Window rootWindow();

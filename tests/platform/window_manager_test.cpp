@@ -40,11 +40,17 @@ std::string property(HWND hwnd, const char* name, const char* format = nullptr) 
 }
 
 POINT minimum{220, 160};
+// A command run when the window is about to be mapped for the first time.
+std::string beforeFirstMap;
 
 LRESULT limitedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETMINMAXINFO) {
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimum;
         return 0;
+    }
+    if (message == WM_SHOWWINDOW && wParam && !beforeFirstMap.empty()) {
+        run(beforeFirstMap);
+        beforeFirstMap.clear();
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -83,6 +89,7 @@ protected:
 
     void SetUp() override {
         minimum = POINT{220, 160};
+        beforeFirstMap.clear();
         WNDCLASSW windowClass;
         windowClass.lpfnWndProc = limitedProcedure;
         windowClass.lpszClassName = u"QuelmorHintsTest";
@@ -111,6 +118,10 @@ protected:
 TEST_F(WindowManagerHints, DesktopReadsClassTitleProcessAndMinimum) {
     EXPECT_NE(property(hwnd, "WM_CLASS").find("\"quelmor\", \"Quelmor\""), std::string::npos);
     EXPECT_NE(property(hwnd, "_NET_WM_PID").find(std::to_string(getpid())), std::string::npos);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_NE(property(hwnd, "WM_CLIENT_MACHINE").find("\"" + std::string(host) + "\""), std::string::npos)
+        << property(hwnd, "WM_CLIENT_MACHINE");
     EXPECT_NE(property(hwnd, "WM_NORMAL_HINTS").find("minimum size: 220 by 160"), std::string::npos);
 
     // The UTF-8 name follows the title.
@@ -154,6 +165,49 @@ TEST_F(WindowManagerHints, IconIsPublishedAsPlainArgbPixels) {
     DestroyIcon(icon);
     DeleteObject(pixels);
     DeleteDC(dc);
+}
+
+// Where the server shows the window, as another program sees it.
+POINT serverPosition(HWND hwnd) {
+    const std::string geometry = run("xdotool getwindowgeometry " + std::to_string(hwnd));
+    POINT at{-1, -1};
+    const auto found = geometry.find("Position: ");
+    if (found != std::string::npos) std::sscanf(geometry.c_str() + found, "Position: %d,%d", &at.x, &at.y);
+    return at;
+}
+
+TEST_F(WindowManagerHints, FirstPlacementHoldsTheAskedPositionUntilTheManagerPlacedIt) {
+    WindowManager manager;
+    ASSERT_TRUE(manager.running());
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const LONG x = work.left + (work.right - work.left - 400) / 2;
+    const LONG y = work.top + (work.bottom - work.top - 300) / 2;
+    MoveWindow(hwnd, x, y, 400, 300, FALSE);
+    test::pumpFor(50);
+    // Something moves the window to the corner just before the map, so the
+    // manager places it there and reports that as the first position.
+    beforeFirstMap = "xdotool windowmove " + std::to_string(hwnd) + " 0 0";
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, x);
+    EXPECT_EQ(rect.top, y);
+    test::pumpFor(500);
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, x);
+    EXPECT_EQ(rect.top, y);
+    const POINT shown = serverPosition(hwnd);
+    EXPECT_EQ(shown.x, x);
+    EXPECT_EQ(shown.y, y);
+
+    // Once placed, moves by the manager (a user's drag) are taken as they come.
+    run("xdotool windowmove " + std::to_string(hwnd) + " 10 20");
+    test::pumpFor(300);
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 20);
+    ShowWindow(hwnd, SW_HIDE);
 }
 
 TEST_F(WindowManagerHints, WindowManagerRefusesSizesBelowTheMinimum) {
