@@ -95,20 +95,22 @@ bool onGuiThread() {
     return connected() && connection().guiThread == std::this_thread::get_id();
 }
 
+// Without a server (never opened, or gone) these answer neutral values, so
+// that the ending after a lost display runs through the drawing code safely.
 int screenNumber() {
-    return DefaultScreen(display());
+    return display() ? DefaultScreen(display()) : 0;
 }
 
 Window rootWindow() {
-    return RootWindow(display(), screenNumber());
+    return display() ? RootWindow(display(), screenNumber()) : None;
 }
 
 Visual* visual() {
-    return DefaultVisual(display(), screenNumber());
+    return display() ? DefaultVisual(display(), screenNumber()) : nullptr;
 }
 
 int depth() {
-    return DefaultDepth(display(), screenNumber());
+    return display() ? DefaultDepth(display(), screenNumber()) : 0;
 }
 
 int screenWidth() {
@@ -121,6 +123,7 @@ int screenHeight() {
 
 bool directPixelLayout() {
     Visual* v = visual();
+    if (!v) return false;
     return (depth() == 24 || depth() == 32) && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
            v->blue_mask == 0xFF && ImageByteOrder(display()) == LSBFirst;
 }

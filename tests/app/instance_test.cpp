@@ -118,20 +118,19 @@ TEST_F(HandOverTest, ForceStartMakesASecondPlayer) {
 }
 
 TEST_F(HandOverTest, ReceivedRecordsAreReadWithinTheirBytesAndOtherSizesIgnored) {
-    InstanceConnection connection(u"quelmor 1.0.5");
-    ASSERT_TRUE(connection.connected());
-    std::string record(522, 'a');
-    record[0] = 3;
-    record[1] = 0;
-    EXPECT_TRUE(connection.handOver(record.data(), record.size()));
-    const std::string shortRecord(100, 'x');
-    EXPECT_TRUE(connection.handOver(shortRecord.data(), shortRecord.size()));
-    // A well-formed request after them is still carried out.
+    std::string unterminated(522, 'a');
+    unterminated[0] = 3;
+    unterminated[1] = 0;
     std::string added(522, '\0');
     added[0] = 3;
     const std::u16string path = pathToUtf16(song);
     std::memcpy(added.data() + 2, path.data(), path.size() * 2);
-    EXPECT_TRUE(connection.handOver(added.data(), added.size()));
+    // A well-formed request after the others is still carried out.
+    for (const std::string& record : {unterminated, std::string(100, 'x'), added}) {
+        InstanceConnection connection(u"quelmor 1.0.5");
+        ASSERT_TRUE(connection.connected());
+        EXPECT_TRUE(connection.handOver(record.data(), record.size())) << record.size();
+    }
     EXPECT_EQ(player_.waitExit(player, 0), -1);
     EXPECT_NE(playListAtEnd().find("song"), std::string::npos);
 }

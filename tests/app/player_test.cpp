@@ -139,22 +139,10 @@ TEST_F(PlayerTest, WithoutSettingsThePlayListFileIsKept) {
 
 TEST_F(PlayerTest, LosingTheDisplaySavesAndEnds) {
     // An X server of the player's own, killed under it.
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::close(ends[0]);
-        const std::string fd = std::to_string(ends[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(ends[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(ends[0], number, sizeof number - 1);
-    ::close(ends[0]);
-    ASSERT_GT(got, 0);
-    const pid_t pid = player_.start({}, {}, {"DISPLAY=:" + std::to_string(std::atoi(number))});
+    std::string display;
+    const pid_t server = test::startXServer(display);
+    ASSERT_GT(server, 0);
+    const pid_t pid = player_.start({}, {}, {"DISPLAY=" + display});
     ASSERT_TRUE(player_.waitForInstance());
     for (int i = 0; i < 500 && !fs::exists(player_.folder() / "Settings.ini"); ++i) sleepMs(20);
     fs::remove(player_.folder() / "Settings.ini");

@@ -32,13 +32,24 @@ void stopServer() {
     }
 }
 
+bool startServer() {
+    std::string display;
+    serverPid = startXServer(display);
+    if (serverPid <= 0) return false;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::atexit(stopServer);
+    return true;
+}
+
+}  // namespace
+
 // Xvfb picks a free display itself and writes its number to the descriptor
 // once it accepts connections (-displayfd), so there is no race on numbers.
-bool startServer() {
+pid_t startXServer(std::string& display) {
     int channel[2];
-    if (::pipe(channel) != 0) return false;
+    if (::pipe(channel) != 0) return -1;
     const pid_t pid = ::fork();
-    if (pid < 0) return false;
+    if (pid < 0) return -1;
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(channel[0]);
@@ -53,22 +64,19 @@ bool startServer() {
         ::_exit(127);
     }
     ::close(channel[1]);
-    serverPid = pid;
     std::string number;
     pollfd wait{channel[0], POLLIN, 0};
     char c = 0;
     while (::poll(&wait, 1, 15000) > 0 && ::read(channel[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     ::close(channel[0]);
     if (number.empty()) {
-        stopServer();
-        return false;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
     }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    std::atexit(stopServer);
-    return true;
+    display = ":" + number;
+    return pid;
 }
-
-}  // namespace
 
 bool ensureDisplay() {
     static const bool started = startServer();
