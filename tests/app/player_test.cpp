@@ -87,19 +87,20 @@ TEST_F(PlayerTest, FirstRunWritesEverySettingAndEachWayOfEndingSavesAgain) {
 }
 
 TEST_F(PlayerTest, ClosingTheWindowSavesThePlayListAndTheNextStartShowsItAgain) {
-    for (const char* a : {"a", "b"}) test::makeAudio(media_, std::string(a) + ".wav", "sine=duration=1", "-ac 1 -ar 8000");
+    for (const char* name : {"alpha", "bravo"})
+        test::makeAudio(media_, std::string(name) + ".wav", "sine=duration=1", "-ac 1 -ar 8000");
     // A folder given on the command line replaces the play list with its files.
     pid_t pid = startPlayer({media_.path().string()});
-    for (int i = 0; i < 100 && fs::file_size(player_.folder() / "Settings.ini") == 0; ++i) sleepMs(20);
-    ASSERT_TRUE(runs("xdotool key --window " + window() + " alt+F4"));
+    ASSERT_TRUE(runs("xdotool windowactivate --sync " + window() + " key --clearmodifiers alt+F4"));
     ASSERT_EQ(player_.waitExit(pid, 15000), 0);
     const std::string saved = playList();
-    EXPECT_NE(saved.find("a"), std::string::npos);
-    EXPECT_NE(saved.find("b"), std::string::npos);
-    // The next start loads the rows and saves them back unchanged.
-    pid = player_.start({});
-    ASSERT_TRUE(player_.waitForInstance());
-    ::kill(pid, SIGTERM);
+    EXPECT_NE(saved.find("/alpha.wav"), std::string::npos);
+    EXPECT_NE(saved.find("/bravo.wav"), std::string::npos);
+    // The next start loads the rows; the close button of its caption saves
+    // them back unchanged.
+    pid = startPlayer();
+    const std::string geometry = "eval $(xdotool getwindowgeometry --shell " + window() + ")";
+    ASSERT_TRUE(runs(geometry + " && xdotool mousemove $((X + WIDTH - 19)) $((Y + 12)) click 1"));
     ASSERT_EQ(player_.waitExit(pid, 15000), 0);
     EXPECT_EQ(playList(), saved);
 }
