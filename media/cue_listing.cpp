@@ -1,6 +1,7 @@
 #include "media/cue_listing.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "audio/playback_channel.h"
 #include "core/file_categories.h"
@@ -175,5 +176,19 @@ std::u16string mergedEntrySheet(std::u16string_view path) {
     if (!path.ends_with(u"| cue")) return {};
     std::size_t dot = path.rfind(u'.');
     if (dot == std::u16string_view::npos) return {};
-    return std::u16string(path.substr(0, dot + 1)) + u"cue";
+    // The merged entry only says that a sheet is there; on disk it keeps its
+    // own spelling of the extension ("Album.CUE").
+    const std::u16string stem(path.substr(0, dot + 1));
+    std::error_code error;
+    if (std::filesystem::exists(utf16ToPath(stem + u"cue"), error)) return stem + u"cue";
+    const std::size_t slash = stem.rfind(u'/');
+    const std::u16string folder = slash == std::u16string::npos ? u"./" : stem.substr(0, slash + 1);
+    const std::u16string_view base = std::u16string_view(stem).substr(slash == std::u16string::npos ? 0 : slash + 1);
+    for (const auto& entry : std::filesystem::directory_iterator(utf16ToPath(folder), error)) {
+        const std::u16string name = pathToUtf16(entry.path().filename().string());
+        if (name.size() == base.size() + 3 && name.starts_with(base) &&
+            compareIgnoringCase(name.c_str() + base.size(), u"cue") == 0)
+            return folder + name;
+    }
+    return stem + u"cue";
 }

@@ -14,6 +14,7 @@
 #include "core/text_utils.h"
 #include "gui/file_browser.h"
 #include "gui/list_grid.h"
+#include "media/cue_listing.h"
 #include "media/media_host.h"
 #include "media/play_list.h"
 #include "platform/code_page.h"
@@ -274,7 +275,8 @@ void addEntry(const SelectedEntry& entry, ListGrid& playList) {
     // A cue sheet merged with its audio file in the browser: "Album.flac | cue".
     constexpr std::u16string_view MergedSuffix = u"| cue";
     if (fileName.size() > MergedSuffix.size() && fileName.ends_with(MergedSuffix)) {
-        fileName = fileName.substr(0, fileName.rfind(u'.') + 1) + u"cue";
+        const std::u16string sheet = mergedEntrySheet(entry.folderPath + fileName);
+        fileName = sheet.substr(sheet.rfind(u'/') + 1);
     }
     std::u16string name;
     std::u16string extension;

@@ -245,6 +245,7 @@ TEST_F(HandOver, CueSheetsInAnyCaseMoveTheFileListAndReplaceOnlyWhenNearby) {
         {HandOverMode::Add, "Upper.CUE", false, "Upper.CUE", {"keep"}},
         {HandOverMode::OpenNearby, "Album.cue", true, "Album.wav | cue", {"01 One", "02 Two"}},
         {HandOverMode::OpenNearby, "Upper.CUE", false, "Upper.CUE", {"01 One", "02 Two"}},
+        {HandOverMode::OpenNearby, "Upper.CUE", true, "Upper.wav | cue", {"01 One", "02 Two"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet);
