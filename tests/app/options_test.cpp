@@ -192,15 +192,27 @@ TEST_F(Options, KilledSaveLeavesTheOldOrTheNewFileWhole) {
     int sawFirst = 0;
     int sawSecond = 0;
     for (int round = 0; round < 150; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Saves the two states in turn until killed.
+            // Saves the two states in turn until killed; tells the parent once
+            // the first save is whole, so a slow start is not taken for a kill.
             for (std::uint32_t theme = 1001;; theme = theme == 1001 ? 1002 : 1001) {
                 appState().Theme = theme;
                 saveSettings();
+                if (started[1] >= 0) {
+                    [[maybe_unused]] auto written = ::write(started[1], "s", 1);
+                    ::close(started[1]);
+                    started[1] = -1;
+                }
             }
         }
+        ::close(started[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(started[0], &signal, 1), 1);
+        ::close(started[0]);
         // A save takes a few milliseconds, most of them in the two flushes.
         ::usleep(static_cast<useconds_t>(random() % 40000));
         ::kill(child, SIGKILL);
