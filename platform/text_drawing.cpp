@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "platform/code_page.h"
@@ -55,12 +56,30 @@ PangoContext* sharedContext(bool antialias) {
     return context;
 }
 
+struct Metrics {
+    int ascent, descent, average;
+};
+
+// Metrics of a description are asked for again and again (every font is
+// sized by two measurements, and the same faces are made by many widgets);
+// Pango answers each by loading and laying out a whole fontset, so the answers
+// are kept. GUI thread only, like the contexts.
 void measure(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average) {
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
-    ascent = pango_font_metrics_get_ascent(metrics);
-    descent = pango_font_metrics_get_descent(metrics);
-    average = pango_font_metrics_get_approximate_char_width(metrics);
-    pango_font_metrics_unref(metrics);
+    static std::map<std::string, Metrics> known;
+    char* text = pango_font_description_to_string(description);
+    std::string key = (context == contexts[1] ? "1" : "0") + std::string(text);
+    g_free(text);
+    auto found = known.find(key);
+    if (found == known.end()) {
+        PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+        Metrics measured{pango_font_metrics_get_ascent(metrics), pango_font_metrics_get_descent(metrics),
+                         pango_font_metrics_get_approximate_char_width(metrics)};
+        pango_font_metrics_unref(metrics);
+        found = known.emplace(std::move(key), measured).first;
+    }
+    ascent = found->second.ascent;
+    descent = found->second.descent;
+    average = found->second.average;
 }
 
 FontObject* selectedFont(HDC dc) {
