@@ -59,6 +59,10 @@ void hotkeyAction(WPARAM id) {
     }
 }
 
+bool deferredHotkeyWaiting() {
+    return deferredHotkey != 0;
+}
+
 void runDeferredHotkey() {
     if (!deferredHotkey || playListResting()) return;
     const WPARAM id = deferredHotkey;

@@ -22,3 +22,5 @@ void mainWindowTick();
 void hotkeyAction(WPARAM id);
 // Runs a previous or next that waited for a folder add to end.
 void runDeferredHotkey();
+// Whether a previous or next waits for a folder add to end.
+bool deferredHotkeyWaiting();

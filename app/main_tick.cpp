@@ -1,18 +1,29 @@
 // The main window's 10 ms tick: the stages other parts plug in, the play
 // order's tick and the engine load label. Nothing is repainted unless its
 // text changed, so an idle player costs next to nothing here.
+//
+// While a tick provably changes nothing until some input or message arrives
+// (nothing plays, connects, fades or scans, no folder add runs, nothing
+// blinks or scrolls, every shown value is current), the loop lets the timer
+// rest instead of waking up 100 times a second for nothing; the first
+// message that comes delivers the tick at once and the 10 ms pace goes on.
 #include "app/main_procedure_internal.h"
+#include "audio/audio_engine.h"
 #include "audio/engine.h"
 #include "core/app_state.h"
 #include "media/play_order.h"
 #include "platform/audio/bass.h"
+#include "platform/timers.h"
 #include "ui/main_window.h"
+#include "ui/play_list_grid.h"
 
 namespace {
 
 TickHooks tickHooks;
 // The load the label shows; the text is built only when it changes.
 float shownLoad = -1.0f;
+// The window whose timer has the rest check.
+HWND restingWindow = 0;
 
 void run(const std::function<void()>& stage) {
     if (stage) stage();
@@ -30,6 +41,33 @@ void refreshEngineLoad() {
     if (mainWindow().ready) label->redraw();
 }
 
+// Nothing the engine does moves on by itself: no channel plays or stalls, no
+// fade waits to pause, no stream connects, no waveform scan runs, and the
+// output rests (its load reads 0, as the label shows).
+bool engineAtRest() {
+    const AudioEngine& engine = audioEngine();
+    if (engine.connectionState != ConnectionState::Idle || engine.pausePending) return false;
+    if (engine.scanThreadSlot != WorkerSlotFree || engine.connectThreadSlot != WorkerSlotFree) return false;
+    const DWORD active = BASS_ChannelIsActive(engine.channel);
+    if (active == BASS_ACTIVE_PLAYING || active == BASS_ACTIVE_STALLED) return false;
+    return BASS_GetCPU() == 0.0f && shownLoad == 0.0f;
+}
+
+bool mainTickCanRest() {
+    MainWindow& m = mainWindow();
+    if (!m.ready) return false;
+    if (tickHooks.trayIcons || tickHooks.osd || tickHooks.stream) return false;
+    if (appState().isStartDate && tickHooks.startDate) return false;
+    if (deferredHotkeyWaiting() || playListResting()) return false;
+    return engineAtRest() && tickCanRest(m.window) && volumeTickAtRest() && tickAtRest();
+}
+
+void armRestCheck() {
+    const HWND hwnd = mainWindow().window.hwnd;
+    if (hwnd == restingWindow) return;
+    if (SetTimerRestCheck(hwnd, ToolkitTimerId, [] { return mainTickCanRest(); })) restingWindow = hwnd;
+}
+
 }  // namespace
 
 std::u16string engineLoadText(float loadPercent) {
@@ -45,6 +83,7 @@ TickHooks setTickHooks(TickHooks hooks) {
 
 void mainWindowTick() {
     if (!mainWindow().ready) return;
+    armRestCheck();
     run(tickHooks.trayIcons);
     if (appState().isStartDate) run(tickHooks.startDate);
     runDeferredHotkey();

@@ -5,7 +5,10 @@
 #include "core/heap.h"
 #include "core/settings_store.h"
 #include "gui/drawing.h"
+#include "gui/edit_box.h"
 #include "gui/gui_window_internal.h"
+#include "gui/list_grid.h"
+#include "gui/scroll_bar.h"
 #include "gui/window_geometry.h"
 #include "platform/blits.h"
 #include "platform/cursors.h"
@@ -107,6 +110,29 @@ void tick(GuiWindow& window, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+bool caretAtRest(const EditBox& box) {
+    return box.focusState != FocusHas && !box.caretShown && box.blinkCounter == -1;
+}
+
+bool widgetAtRest(const Widget& widget) {
+    switch (widget.kind) {
+        case KindEditBox:
+            return caretAtRest(static_cast<const EditBox&>(widget));
+        case KindScrollBar:
+            return static_cast<const ScrollBar&>(widget).activePart == PartNone;
+        case KindListGrid: {
+            const auto& grid = static_cast<const ListGrid&>(widget);
+            if (grid.altScroll || grid.searchMode) return false;
+            for (const ScrollBar* bar : {grid.vScroll.get(), grid.hScroll.get()}) {
+                if (bar && bar->activePart != PartNone) return false;
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
 void routeWheel(GuiWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window.focusIndex < 0 || window.focusIndex >= window.widgetCount) return;
     Widget* widget = window.widgets[window.focusIndex];
@@ -140,6 +166,15 @@ void initWindow(const char16_t* title, GuiWindow& window, int x, int y, int widt
     window.y = y;
     window.width = width;
     window.height = height;
+}
+
+bool tickCanRest(const GuiWindow& window) {
+    if (window.tickCount <= 30) return false;
+    for (int i = 0; i < window.widgetCount; ++i) {
+        const Widget* widget = window.widgets[i];
+        if (widget && widget->visible && !widgetAtRest(*widget)) return false;
+    }
+    return true;
 }
 
 bool createWindow(WNDPROC procedure, GuiWindow& window, DWORD exStyle) {

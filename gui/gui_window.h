@@ -128,3 +128,9 @@ void present(GuiWindow& window);
 // Destroys the OS window and every widget, stops the timer and frees the
 // back buffer and the font.
 void destroyWindow(GuiWindow& window);
+
+// Whether the window's own part of its next tick would change nothing: the
+// double-click count has run out, and no edit box has a blinking caret, no
+// scroll bar part is held, no list scrolls by held keys or searches. The
+// callbacks that act on WM_TIMER are the owner's to answer for.
+bool tickCanRest(const GuiWindow& window);

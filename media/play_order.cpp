@@ -23,6 +23,7 @@ bool shutdownFlag = false;
 // The player's own mark: paused by the user.
 bool userPaused = false;
 std::int32_t lastTickSecond = -1;
+std::int32_t lastTickPosition = -1;
 
 int rowCount() {
     const ListGrid* grid = mediaHost().playList();
@@ -235,6 +236,7 @@ void tick() {
     const std::int32_t position = std::clamp(positionMs(), 0, std::max(length, 0));
     const bool ended = playbackStatus() == 2 && !waitingAtEnd();
     const bool moved = host.moveSeekBar(position);
+    lastTickPosition = position;
     const std::int32_t second = position / 1000;
     if (moved || second != lastTickSecond) {
         lastTickSecond = second;
@@ -242,6 +244,16 @@ void tick() {
         if (playOrderState().fromPlayList) host.refreshTimeDisplay();
     }
     if (ended && host.playButtonImage() == PlayButtonPause) endOfTrack();
+}
+
+bool tickAtRest() {
+    MediaHost& host = mediaHost();
+    const std::int32_t length = host.seekBarLength();
+    if (length == 1) return true;
+    const std::int32_t position = std::clamp(positionMs(), 0, std::max(length, 0));
+    if (position != lastTickPosition || position / 1000 != lastTickSecond) return false;
+    const bool ended = playbackStatus() == 2 && !waitingAtEnd();
+    return !(ended && host.playButtonImage() == PlayButtonPause);
 }
 
 void seekFromSeekBar(std::int32_t position) {

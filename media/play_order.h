@@ -31,6 +31,10 @@ bool playCurrentAgain(bool restorePosition);
 void stopPlayback(bool keepChannel, bool repaint);
 // Moves the seek bar and notices the end of a track.
 void tick();
+// Whether tick() would change nothing now: no track, or the position and the
+// end state are what the last tick saw. The caller makes sure the position
+// cannot move on its own (nothing plays).
+bool tickAtRest();
 // A click on the seek bar: at the very end of a play list track (and without
 // isLoop) it asks for the next row instead of seeking.
 void seekFromSeekBar(std::int32_t position);

@@ -15,6 +15,7 @@ struct Timer {
     UINT period;
     TIMERPROC procedure;
     std::uint64_t due;  // milliseconds, monotonic
+    std::function<bool()> canRest;
 };
 
 // GUI thread only: timers are set and delivered by the thread that runs the loop.
@@ -52,7 +53,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
             return id;
         }
     }
-    activeTimers.push_back({hwnd, id, period, procedure, nowMs() + period});
+    activeTimers.push_back({hwnd, id, period, procedure, nowMs() + period, {}});
     return id ? id : 1;
 }
 
@@ -60,6 +61,16 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     const auto before = activeTimers.size();
     std::erase_if(activeTimers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     return activeTimers.size() != before ? TRUE : FALSE;
+}
+
+BOOL SetTimerRestCheck(HWND hwnd, UINT_PTR id, std::function<bool()> canRest) {
+    for (Timer& timer : activeTimers) {
+        if (timer.hwnd == hwnd && timer.id == id) {
+            timer.canRest = std::move(canRest);
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 namespace timers {
@@ -90,10 +101,15 @@ bool takeDue(MSG* message, bool remove, bool overdueOnly, HWND filter) {
 }
 
 int millisecondsUntilNext() {
-    if (activeTimers.empty()) return -1;
+    bool any = false;
+    std::uint64_t soonest = 0;
+    for (const Timer& timer : activeTimers) {
+        if (timer.canRest && timer.canRest()) continue;
+        if (!any || timer.due < soonest) soonest = timer.due;
+        any = true;
+    }
+    if (!any) return -1;
     const std::uint64_t now = nowMs();
-    std::uint64_t soonest = activeTimers.front().due;
-    for (const Timer& timer : activeTimers) soonest = std::min(soonest, timer.due);
     return soonest <= now ? 0 : static_cast<int>(soonest - now);
 }
 

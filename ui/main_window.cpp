@@ -745,6 +745,16 @@ void setVolumeSliderColour() {
     m.volume->fillEnd = colours.second;
 }
 
+bool volumeTickAtRest() {
+    MainWindow& m = mw();
+    if (!m.volume) return true;
+    bool muted = false;
+    const std::uint32_t level = events().readVolume(muted);
+    const int value =
+        static_cast<int>(std::min<std::uint32_t>(level, static_cast<std::uint32_t>(m.volume->maximum)));
+    return value == m.volume->value && muted == m.volume->altFill && muted == m.volumeMuted;
+}
+
 void volumeTick() {
     MainWindow& m = mw();
     if (!m.volume) return;

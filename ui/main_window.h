@@ -209,5 +209,7 @@ void updateCaptionTitle();
 void setVolumeSliderColour();
 // The volume slider's timer tick: follows the target's volume and mute.
 void volumeTick();
+// Whether volumeTick() would change nothing now.
+bool volumeTickAtRest();
 // The status list's values from the play order totals.
 void refreshTimeDisplay(bool keepTracks, bool repaint);

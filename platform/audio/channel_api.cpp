@@ -48,6 +48,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
         channel.frozenPosition = -1;
         channel.state = PlayState::Playing;
+        wakeMixer();
         return true;
     });
 }
@@ -215,7 +216,11 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
         if (channel.volume.finishIfDue()) channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
         channel.volume.slideTo(std::min(value, 1.0f), time);
         // An instant slide has ended already; a timed one ends in the mixer's tick.
-        if (!channel.volume.sliding()) channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
+        if (!channel.volume.sliding()) {
+            channel.syncs.fire(channel.handle, BASS_SYNC_SLIDE, BASS_ATTRIB_VOL);
+        } else {
+            wakeMixer();
+        }
         return true;
     });
 }

@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio/pacing.h"
@@ -40,6 +41,16 @@ std::atomic<std::uint32_t> publishedRate{0};
 std::atomic<std::uint32_t> publishedChannels{2};
 std::atomic<std::int64_t> publishedDelay{0};
 std::atomic<float> publishedCpu{0.0f};
+
+// Wake-ups of a resting mixer: the count moves on every wakeMixer().
+std::mutex wakeLock;
+std::condition_variable wakeSignal;
+std::uint64_t wakeCount = 0;  // under wakeLock
+
+std::uint64_t currentWakeCount() {
+    std::lock_guard guard(wakeLock);
+    return wakeCount;
+}
 
 SwrContext* makeResampler(std::uint32_t inRate, std::uint32_t inChannels, std::uint32_t outRate,
                           std::uint32_t outChannels) {
@@ -130,17 +141,22 @@ Mixer::Mixer(std::unique_ptr<Output> output)
 }
 
 Mixer::~Mixer() {
-    stopping_ = true;
+    {
+        std::lock_guard guard(wakeLock);
+        stopping_ = true;
+    }
+    wakeSignal.notify_all();
     if (thread_.joinable()) thread_.join();
     publishedRate = 0;
     publishedDelay = 0;
     publishedCpu = 0.0f;
 }
 
-void Mixer::mixBlock(std::uint32_t frames) {
+bool Mixer::mixBlock(std::uint32_t frames) {
     std::vector<float>& sum = sum_;
     sum.assign(static_cast<std::size_t>(frames) * channels_, 0.0f);
     std::vector<DWORD> finished;
+    bool active = false;
     auto now = SlidingValue::Clock::now();
     for (const ChannelPtr& channel : allChannels()) {
         if (channel->decodeOnly()) continue;
@@ -151,6 +167,7 @@ void Mixer::mixBlock(std::uint32_t frames) {
         if (channel->state == PlayState::Stopped && channel->ended && (channel->flags & BASS_STREAM_AUTOFREE)) {
             finished.push_back(channel->handle);
         }
+        if (channel->state == PlayState::Playing || channel->volume.sliding()) active = true;
     }
     for (DWORD handle : finished) freeChannel(handle);
     block_.resize(sum.size());
@@ -160,6 +177,12 @@ void Mixer::mixBlock(std::uint32_t frames) {
         float value = std::clamp(sum[i], -32768.0f, 32767.0f);
         block_[i] = static_cast<std::int16_t>(value < 0.0f ? value - 0.5f : value + 0.5f);
     }
+    return active || !finished.empty();
+}
+
+void Mixer::waitForWork(std::uint64_t seen) {
+    std::unique_lock guard(wakeLock);
+    wakeSignal.wait(guard, [&] { return wakeCount != seen || stopping_; });
 }
 
 void Mixer::run() {
@@ -172,14 +195,31 @@ void Mixer::run() {
     double busy = 0.0;
     auto windowStart = std::chrono::steady_clock::now();
     while (!stopping_) {
+        // Taken before the block: a channel started while it is mixed wakes
+        // the rest that may follow it.
+        const std::uint64_t seen = currentWakeCount();
         // The share of time spent mixing, by the monotonic clock: reading the
         // thread's CPU clock costs a system call per block.
         auto mixStart = std::chrono::steady_clock::now();
-        mixBlock(frames);
+        const bool active = mixBlock(frames);
         busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - mixStart).count();
 
         if (!output_->write(block_.data(), frames)) {
             output_ = openNullOutput(rate_, channels_);  // the device is gone: keep time without it
+        }
+        if (!active) {
+            // Nothing plays: the block just written ends what was heard.
+            // Rest until a channel starts, then count time afresh.
+            output_->rest();
+            publishedDelay = 0;
+            publishedCpu = 0.0f;
+            waitForWork(seen);
+            if (stopping_) break;
+            output_->resume();
+            pacer = Pacer(rate_, output_->bufferFrames());
+            busy = 0.0;
+            windowStart = std::chrono::steady_clock::now();
+            continue;
         }
         std::int64_t delay = output_->delayFrames();
         pacer.afterWrite(frames, delay);
@@ -193,6 +233,14 @@ void Mixer::run() {
             windowStart = now;
         }
     }
+}
+
+void wakeMixer() {
+    {
+        std::lock_guard guard(wakeLock);
+        ++wakeCount;
+    }
+    wakeSignal.notify_all();
 }
 
 std::uint32_t mixerRate() {

@@ -6,9 +6,14 @@
 // the output and paces itself against the clock. It also ends slides (and
 // fires their syncs), frees auto-free channels that ended, and measures the
 // share of real time it spends working (BASS_GetCPU).
+//
+// While no channel plays and no slide runs, the mixer lets the device drain
+// and sleeps until a channel starts or a slide begins (wakeMixer); its load
+// then reads 0.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -32,7 +37,10 @@ public:
 
 private:
     void run();
-    void mixBlock(std::uint32_t frames);
+    // True while a channel plays, a slide runs or a channel waits to be freed.
+    bool mixBlock(std::uint32_t frames);
+    // Sleeps until wakeMixer() was called after `seen` or the mixer stops.
+    void waitForWork(std::uint64_t seen);
 
     std::unique_ptr<Output> output_;
     std::uint32_t rate_;
@@ -47,6 +55,8 @@ private:
 // What the running mixer publishes for the channel code: 0 and 0 when no
 // device is initialised.
 std::uint32_t mixerRate();
+// A channel started playing or a slide began: a resting mixer goes on.
+void wakeMixer();
 std::int64_t mixerDelayFrames();
 float mixerCpuPercent();
 

@@ -31,6 +31,11 @@ public:
     virtual std::int64_t delayFrames() = 0;
     // Whether the device itself sets the pace (blocking writes).
     virtual bool isClocked() const = 0;
+    // Nothing plays: let what was written be heard, then stop the device
+    // until resume(), so that silence costs no wake-ups.
+    virtual void rest() {}
+    // Ready to take blocks again after rest().
+    virtual void resume() {}
 };
 
 // Device 0: accepts everything and plays nothing.

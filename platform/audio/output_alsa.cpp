@@ -48,6 +48,9 @@ public:
         return true;
     }
 
+    void rest() override { snd_pcm_drain(pcm_.get()); }
+    void resume() override { snd_pcm_prepare(pcm_.get()); }
+
     std::int64_t delayFrames() override {
         snd_pcm_sframes_t delay = 0;
         if (snd_pcm_delay(pcm_.get(), &delay) < 0 || delay <= 0) return -1;

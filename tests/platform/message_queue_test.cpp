@@ -1,7 +1,9 @@
 // Posting from worker threads, sending across threads, timers and the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -85,6 +87,39 @@ TEST_F(MessageQueueTest, TheTenMillisecondTimerKeepsTicking) {
     window->clear();
     test::pumpFor(50);
     EXPECT_TRUE(window->messagesOf(WM_TIMER).empty());
+}
+
+TEST_F(MessageQueueTest, ATimerAtRestWakesNoOneAndTicksWithTheNextMessage) {
+    const HWND hwnd = window->hwnd();
+    ASSERT_EQ(SetTimer(hwnd, 1, 10, nullptr), 1u);
+    EXPECT_FALSE(SetTimerRestCheck(hwnd, 2, [] { return true; }));
+    std::atomic<bool> resting{true};
+    ASSERT_TRUE(SetTimerRestCheck(hwnd, 1, [&] { return resting.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([hwnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        PostMessageW(hwnd, WM_WORK, 0, 0);
+    });
+    // The loop sleeps through the timer's periods; the message's wake-up
+    // brings the tick first.
+    std::vector<UINT> got;
+    MSG message;
+    while (GetMessageW(&message, 0, 0, 0) && message.message != WM_WORK) {
+        if (message.message == WM_TIMER) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
+        }
+        got.push_back(message.message);
+    }
+    poster.join();
+    EXPECT_EQ(message.message, WM_WORK);
+    EXPECT_EQ(std::count(got.begin(), got.end(), WM_TIMER), 1);
+
+    // Out of rest, the pace goes on.
+    resting = false;
+    window->clear();
+    test::pumpFor(200);
+    EXPECT_GE(window->messagesOf(WM_TIMER).size(), 8u);
+    KillTimer(hwnd, 1);
 }
 
 TEST_F(MessageQueueTest, ATimerIsNotStarvedByAFloodOfPosts) {

@@ -117,8 +117,13 @@ TEST_F(PlaybackTest, PauseHoldsThePositionAndStopAtAMixtimeSyncEndsThere) {
     EXPECT_EQ(seconds(channel), held);
     EXPECT_FALSE(BASS_ChannelPause(channel));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    // Nothing plays: the output rests, and its load reads 0.
+    EXPECT_TRUE(waitFor([] { return BASS_GetCPU() == 0.0f; }));
 
+    // After the rest the clock counts afresh: no burst to catch up.
     ASSERT_TRUE(BASS_ChannelPlay(channel, false));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NEAR(seconds(channel) - held, 0.3, 0.12);
     ASSERT_TRUE(waitFor([&] { return stopped.calls == 1; }));
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
     EXPECT_LE(seconds(channel), 1.0);
