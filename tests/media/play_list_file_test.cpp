@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -25,8 +26,8 @@ using test::RecordingHost;
 const std::string Header = "\xEF\xBB\xBF[Quelmor 1.0 PlayList]\0\r\n"s;
 
 std::string image(int elements, int nowPlaying, const std::string& rows) {
-    return Header + "#Elements: " + std::to_string(elements) + "\0\r\n"s + "#NowPlaying: " +
-           std::to_string(nowPlaying) + "\0\r\n"s + rows;
+    return Header + "#Elements: " + std::to_string(elements) + "\0\r\n"s +
+           "#NowPlaying: " + std::to_string(nowPlaying) + "\0\r\n"s + rows;
 }
 
 std::string row(const std::string& path, int duration, int order) {
@@ -129,9 +130,12 @@ TEST_F(PlayListFile, WrongShortAndDamagedFiles) {
         {"now playing negative", image(2, -3, two), true, 2, 0, 300},
         {"count above the rows", image(100000000, 0, two), true, 2, 0, 300},
         {"count below the rows", image(1, 0, two), true, 1, 0, 100},
-        {"last row cut in its order", image(2, 0, two).substr(0, image(2, 0, two).size() - 4), true, 1, 0, 100},
-        {"last row cut in its path", image(2, 0, two).substr(0, image(2, 0, two).size() - 16), true, 1, 0, 100},
-        {"last row without its line end", image(2, 0, two).substr(0, image(2, 0, two).size() - 2), true, 2, 0, 300},
+        {"last row cut in its order", image(2, 0, two).substr(0, image(2, 0, two).size() - 4), true, 1, 0,
+         100},
+        {"last row cut in its path", image(2, 0, two).substr(0, image(2, 0, two).size() - 16), true, 1, 0,
+         100},
+        {"last row without its line end", image(2, 0, two).substr(0, image(2, 0, two).size() - 2), true, 2, 0,
+         300},
         {"garbage numbers", image(1, 0, "/m/c.mp3\0x\0y\0\r\n"s), true, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -153,7 +157,7 @@ TEST_F(PlayListFile, AMissingFileLeavesTheListAndAFailedSaveKeepsTheOldFile) {
     test::writeFile(file(), "old");
     ::chmod(file().c_str(), 0640);
     ASSERT_TRUE(savePlayList());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // the permission bits stay
 
@@ -165,6 +169,35 @@ TEST_F(PlayListFile, AMissingFileLeavesTheListAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(boxes.boxes()[0].text.rfind(u"Error code \"2\":\n", 0), 0u);
     EXPECT_EQ(boxes.boxes()[0].flags, MB_SYSTEMMODAL | MB_ICONERROR);
     setProgramDirectoryOverride(folder.path().u16string());
+}
+
+// Saving what the file already holds leaves it alone; a changed list is
+// written, and a file that could not be replaced is still reported.
+TEST_F(PlayListFile, AnUnchangedListLeavesTheFileAndAChangedOneIsWritten) {
+    host.addRows({{u"a.mp3", 100}, {u"b.flac", 200}});
+    ASSERT_TRUE(savePlayList());
+    struct stat before {};
+    ASSERT_EQ(::stat(file().c_str(), &before), 0);
+    ASSERT_TRUE(loadPlayList(state));
+    ASSERT_TRUE(savePlayList());
+    struct stat after {};
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    host.addRows({{u"c.ogg", 300}});
+    ASSERT_TRUE(savePlayList());
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::readFile(file()), image(3, 0,
+                                            row("/music/a.mp3", 100, -1) + row("/music/b.flac", 200, -1) +
+                                                row("/music/c.ogg", 300, -1)));
+
+    if (::geteuid() == 0) return;  // the owner of everything may write anywhere
+    test::MessageBoxRecorder boxes;
+    ::chmod(folder.path().c_str(), 0500);
+    EXPECT_FALSE(savePlayList());
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 }  // namespace
