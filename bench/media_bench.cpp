@@ -41,8 +41,8 @@ std::string listImage(int rows) {
     out.push_back('\0');
     out += "\r\n#Elements: " + std::to_string(rows) + '\0' + "\r\n#NowPlaying: 0" + '\0' + "\r\n";
     for (int i = 0; i < rows; ++i) {
-        out += "/home/user/Music/Artist " + std::to_string(i / 500) + "/Album " + std::to_string(i / 12) +
-               "/" + std::to_string(i % 12 + 1) + " Track title number " + std::to_string(i) +
+        out += "/home/user/Music/Artist " + std::to_string(i / 500) + "/Album " + std::to_string(i / 12) + "/" +
+               std::to_string(i % 12 + 1) + " Track title number " + std::to_string(i) +
                (i % 3 ? ".mp3" : ".flac");
         out.push_back('\0');
         out += std::to_string(180000 + i % 120000);
@@ -87,6 +87,7 @@ void BM_LoadPlayList(benchmark::State& state) {
         state.ResumeTiming();
         loadPlayList(playOrderState());
         state.PauseTiming();
+        // The largest growth: a later load may reuse what an earlier one freed.
         grown = std::max(grown, residentMegabytes() - before);
         benchmark::DoNotOptimize(host->grid->rowCount);
         delete host;

@@ -26,8 +26,8 @@ using test::RecordingHost;
 const std::string Header = "\xEF\xBB\xBF[Quelmor 1.0 PlayList]\0\r\n"s;
 
 std::string image(int elements, int nowPlaying, const std::string& rows) {
-    return Header + "#Elements: " + std::to_string(elements) + "\0\r\n"s +
-           "#NowPlaying: " + std::to_string(nowPlaying) + "\0\r\n"s + rows;
+    return Header + "#Elements: " + std::to_string(elements) + "\0\r\n"s + "#NowPlaying: " +
+           std::to_string(nowPlaying) + "\0\r\n"s + rows;
 }
 
 std::string row(const std::string& path, int duration, int order) {
@@ -130,12 +130,9 @@ TEST_F(PlayListFile, WrongShortAndDamagedFiles) {
         {"now playing negative", image(2, -3, two), true, 2, 0, 300},
         {"count above the rows", image(100000000, 0, two), true, 2, 0, 300},
         {"count below the rows", image(1, 0, two), true, 1, 0, 100},
-        {"last row cut in its order", image(2, 0, two).substr(0, image(2, 0, two).size() - 4), true, 1, 0,
-         100},
-        {"last row cut in its path", image(2, 0, two).substr(0, image(2, 0, two).size() - 16), true, 1, 0,
-         100},
-        {"last row without its line end", image(2, 0, two).substr(0, image(2, 0, two).size() - 2), true, 2, 0,
-         300},
+        {"last row cut in its order", image(2, 0, two).substr(0, image(2, 0, two).size() - 4), true, 1, 0, 100},
+        {"last row cut in its path", image(2, 0, two).substr(0, image(2, 0, two).size() - 16), true, 1, 0, 100},
+        {"last row without its line end", image(2, 0, two).substr(0, image(2, 0, two).size() - 2), true, 2, 0, 300},
         {"garbage numbers", image(1, 0, "/m/c.mp3\0x\0y\0\r\n"s), true, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -157,7 +154,7 @@ TEST_F(PlayListFile, AMissingFileLeavesTheListAndAFailedSaveKeepsTheOldFile) {
     test::writeFile(file(), "old");
     ::chmod(file().c_str(), 0640);
     ASSERT_TRUE(savePlayList());
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // the permission bits stay
 
