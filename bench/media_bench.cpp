@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -86,7 +87,8 @@ void BM_LoadPlayList(benchmark::State& state) {
         state.ResumeTiming();
         loadPlayList(playOrderState());
         state.PauseTiming();
-        grown = residentMegabytes() - before;
+        // The largest growth: a later load may reuse what an earlier one freed.
+        grown = std::max(grown, residentMegabytes() - before);
         benchmark::DoNotOptimize(host->grid->rowCount);
         delete host;
         state.ResumeTiming();

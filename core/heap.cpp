@@ -1,5 +1,6 @@
 #include "core/heap.h"
 
+#include <malloc.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,12 @@
 namespace {
 
 std::atomic<int> forcedFailures{0};
+
+// Large blocks (a play list file read whole, the image of one being saved)
+// always get pages of their own, which go back to the system when freed. By
+// default the C library raises that limit to the size of the last large
+// block freed, after which a freed list file stays in the process for good.
+const bool fixedLargeBlockLimit = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
 
 bool takeForcedFailure() {
     int pending = forcedFailures.load();

@@ -125,15 +125,8 @@ bool ListGrid::addColumns(int count) {
     }
     // Rows added before their columns get the missing cells, so every row
     // keeps one cell per column.
-    for (int r = 0; r < rowCount; ++r) {
-        void* block = rows[r].cells;
-        if (!heapResize(block, sizeof(ListCell) * static_cast<std::size_t>(columnCount),
-                        sizeof(ListCell) * static_cast<std::size_t>(needed))) {
-            return false;
-        }
-        rows[r].cells = static_cast<ListCell*>(block);
-        for (int c = columnCount; c < needed; ++c) rows[r].cells[c].group = CellGroupFirst;
-    }
+    if (rowCount > 0 && !repackStorage(needed)) return false;
+    if (rowCount == 0) releaseStorage();  // arrays of the old length are no use
     for (int c = columnCount; c < needed; ++c) {
         ListColumn& column = columns[c];
         column = ListColumn{};
@@ -215,9 +208,8 @@ bool ListGrid::addRow() {
     if (!growRows()) return false;
     ListCell* cells = nullptr;
     if (columnCount > 0) {
-        cells = static_cast<ListCell*>(heapAlloc(sizeof(ListCell) * static_cast<std::size_t>(columnCount)));
+        cells = takeCells();
         if (!cells) return false;
-        for (int c = 0; c < columnCount; ++c) cells[c].group = CellGroupFirst;
     }
     ListRow& row = rows[rowCount];
     row.colour = rowTextDefault;
@@ -251,24 +243,37 @@ const char16_t* ListGrid::cellText(int column, int row) const {
 bool ListGrid::setCellText(int column, int row, const char16_t* text, int length) {
     ListCell* target = cell(column, row);
     if (!target || !text) return false;
+    const int at = resolveRow(row);
     char16_t* stored = const_cast<char16_t*>(text);
-    bool borrowed = length == 0;
-    if (!borrowed) {
+    std::uint8_t holder = CellTextBorrowed;
+    if (length != 0) {
         const std::size_t units = textUnits(text);
-        const std::size_t bufferUnits = length > 0 ? static_cast<std::size_t>(length) + 1 : units + 1;
-        stored = copyText(text, units, bufferUnits);
-        if (!stored) return false;
+        // A copy nobody rewrites may go to the shared text blocks.
+        if (length < 0) stored = poolText(text, units, column, at);
+        if (length < 0 && stored) {
+            holder = CellTextPooled;
+        } else {
+            const std::size_t bufferUnits = length > 0 ? static_cast<std::size_t>(length) + 1 : units + 1;
+            stored = copyText(text, units, bufferUnits);
+            if (!stored) return false;
+            holder = CellTextOwned;
+        }
     } else if (stored == target->text) {
         // Borrowing what the cell already holds keeps it as it is.
-        borrowed = target->borrowed != 0;
+        holder = target->borrowed;
     }
     // The new text is in place before the old one goes: the caller may pass
     // the cell's own text.
-    if (target->text && !target->borrowed && target->text != stored) heapFree(target->text);
+    if (target->text && target->text != stored) {
+        if (target->borrowed == CellTextOwned) heapFree(target->text);
+        if (target->borrowed == CellTextPooled) forgetPooledText(target->text);
+    } else if (length < 0 && holder == CellTextPooled && target->borrowed == CellTextPooled) {
+        forgetPooledText(target->text);  // the same shared text again: counted twice above
+    }
     target->text = stored;
-    target->borrowed = borrowed ? 1 : 0;
+    target->borrowed = holder;
     target->group = CellGroupPlain;
-    measureCell(column, resolveRow(row));
+    measureCell(column, at);
     return true;
 }
 
@@ -292,17 +297,27 @@ void ListGrid::releaseRow(ListRow& row) {
     if (!row.cells) return;
     for (int c = 0; c < columnCount; ++c) {
         ListCell& target = row.cells[c];
-        if (target.text && !target.borrowed) heapFree(target.text);
+        if (!target.text) continue;
+        if (target.borrowed == CellTextOwned) heapFree(target.text);
+        if (target.borrowed == CellTextPooled) forgetPooledText(target.text);
     }
-    heapFree(row.cells);
+    giveBackCells(row.cells);
     row.cells = nullptr;
 }
 
 void ListGrid::releaseRows() {
     if (rows) {
-        for (int r = 0; r < rowCount; ++r) releaseRow(rows[r]);
+        // The blocks go whole; only texts with blocks of their own are freed.
+        for (int r = 0; r < rowCount; ++r) {
+            const ListCell* cells = rows[r].cells;
+            if (!cells) continue;
+            for (int c = 0; c < columnCount; ++c) {
+                if (cells[c].text && cells[c].borrowed == CellTextOwned) heapFree(cells[c].text);
+            }
+        }
         heapFree(rows);
     }
+    releaseStorage();
     rows = nullptr;
     rowCount = 0;
 }
@@ -354,6 +369,7 @@ void ListGrid::deleteSelectedRows(bool, bool redrawAfter) {
     std::memset(static_cast<void*>(rows + kept), 0,
                 sizeof(ListRow) * static_cast<std::size_t>(rowCount - kept));
     rowCount = kept;
+    packIfSparse();
     for (int c = 0; c < columnCount; ++c) {
         if (!isTextColumn(c)) continue;
         int widest = 0;

@@ -24,6 +24,7 @@
 // when a text is set, and kept in the cell. GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,12 +86,17 @@ struct ListColumn {
     ColumnDrawCallback drawCallback;
 };
 
+// Who holds a cell's text (ListCell::borrowed).
+constexpr std::uint8_t CellTextOwned = 0;     // a block of its own, freed with the cell
+constexpr std::uint8_t CellTextBorrowed = 1;  // the caller's, never freed
+constexpr std::uint8_t CellTextPooled = 2;    // in the list's text blocks, maybe shared; never written
+
 struct ListCell {
     char16_t* text;         // types 0 to 2
     std::int32_t value;     // the other types
     std::uint16_t width;    // pixel width of the text in the list font
     std::uint8_t group;     // CellGroupFirst for a fresh cell
-    std::uint8_t borrowed;  // the text is the caller's and is never freed
+    std::uint8_t borrowed;  // CellTextOwned, CellTextBorrowed or CellTextPooled
 };
 
 struct ListRow {
@@ -263,6 +269,35 @@ private:
     void shrinkRowArray();
     bool isTextColumn(int column) const;
     int resolveRow(int row) const { return row == -1 ? rowCount - 1 : row; }
+
+    // Storage (list_grid_storage.cpp). The rows' cell arrays and their short
+    // owned texts are cut from a few large blocks instead of one heap block
+    // each: a 100,000-row play list would otherwise make 400,000 small
+    // blocks. Freed cell arrays are reused; texts freed from the blocks are
+    // only counted, and the blocks are packed again once at least half of
+    // them is dead.
+    struct StoreBlock;
+    // A zeroed array of columnCount cells, or null when memory ran out.
+    ListCell* takeCells();
+    void giveBackCells(ListCell* cells);
+    // A copy of text (units long) in the text blocks, or the same text of
+    // one of the rows just above in this column; null for a long text or
+    // when memory ran out (the caller then makes a block of its own).
+    char16_t* poolText(const char16_t* text, std::size_t units, int column, int row);
+    void forgetPooledText(const char16_t* text);
+    // Moves every row's cells (to arrays of `cellsPerRow`) and pooled texts
+    // into fresh blocks. False, with nothing changed, when memory ran out.
+    bool repackStorage(int cellsPerRow);
+    void packIfSparse();
+    void releaseStorage();
+
+    StoreBlock* cellBlocks = nullptr;
+    ListCell* freeCells = nullptr;  // freed arrays, chained through their first text
+    std::size_t freeCellArrays = 0;
+    std::size_t usedCellArrays = 0;
+    StoreBlock* textBlocks = nullptr;
+    std::size_t textBlockUnits = 0;  // units handed out from the text blocks
+    std::size_t textReferences = 0;  // units of every cell's pooled text, shares counted each time
     void notifyFocus(int previous);
     // Measuring outside paint: the window's memory DC once attached, else a
     // private one.

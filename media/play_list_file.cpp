@@ -77,6 +77,86 @@ bool takeHeaderNumber(std::string_view bytes, std::size_t at, std::string_view k
     return true;
 }
 
+// Widens ASCII bytes unit by unit; false (out unspecified) at the first byte
+// outside ASCII, which needs the full path conversion.
+bool widenAscii(std::string_view bytes, std::u16string& out) {
+    out.resize(bytes.size());
+    char16_t* to = out.data();
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) return false;
+        *to++ = static_cast<char16_t>(byte);
+    }
+    return true;
+}
+
+// Appends text as path bytes when it is all ASCII; false (out as it was)
+// otherwise.
+bool appendAscii(std::string& out, const char16_t* text) {
+    std::size_t units = 0;
+    while (text[units]) {
+        if (text[units] >= 0x80) return false;
+        ++units;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + units);
+    char* to = out.data() + at;
+    for (std::size_t i = 0; i < units; ++i) to[i] = static_cast<char>(text[i]);
+    return true;
+}
+
+// The row's path as saved: folder + name + "." + extension, as rowPath builds
+// it, in the file's path bytes.
+void appendRowPath(std::string& out, const char16_t* folder, const char16_t* name, const char16_t* extension,
+                   std::u16string& scratch) {
+    folder = folder ? folder : u"";
+    const std::size_t start = out.size();
+    bool plain = appendAscii(out, folder);
+    if (plain && *folder && out.back() != '/') out.push_back('/');
+    if (plain && name) plain = appendAscii(out, name);
+    if (plain && extension && *extension) {
+        out.push_back('.');
+        plain = appendAscii(out, extension);
+    }
+    if (plain) return;
+    out.resize(start);
+    scratch.assign(folder);
+    if (!scratch.empty() && scratch.back() != u'/') scratch.push_back(u'/');
+    if (name) scratch += name;
+    if (extension && *extension) {
+        scratch.push_back(u'.');
+        scratch += extension;
+    }
+    out += utf16ToPath(scratch);
+}
+
+// A row's path split the way splitRowPath splits it, into one buffer as three
+// terminated texts: the folder at 0, the name at `name`, the extension at
+// `extension`.
+void splitIntoPieces(std::u16string_view path, std::u16string& pieces, std::size_t& name,
+                     std::size_t& extension) {
+    const std::size_t slash = path.rfind(u'/');
+    const std::size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind(u'.');
+    if (dot != std::u16string_view::npos && (dot < nameStart || dot + 1 == path.size()))
+        dot = std::u16string_view::npos;
+    const std::size_t nameEnd = dot == std::u16string_view::npos ? path.size() : dot;
+    pieces.assign(path.substr(0, nameStart));
+    if (pieces.empty() || pieces.back() != u'/') pieces.push_back(u'/');
+    pieces.push_back(0);
+    name = pieces.size();
+    pieces.append(path.substr(nameStart, nameEnd - nameStart));
+    pieces.push_back(0);
+    extension = pieces.size();
+    if (dot != std::u16string_view::npos) pieces.append(path.substr(dot + 1));
+    pieces.push_back(0);
+}
+
+// True when the file already holds exactly these bytes: saving them again
+// would change nothing.
+bool fileHolds(const std::u16string& path, std::string_view bytes) {
+    std::string held;
+    return readRegularFile(utf16ToPath(path), held) && held == bytes;
+}
 
 }  // namespace
 
@@ -97,19 +177,13 @@ std::string playListImage(const ListGrid& grid, int nowPlaying) {
     std::snprintf(line, sizeof line, "#NowPlaying: %i", nowPlaying);
     appendField(out, line);
     out.append("\r\n");
-    std::u16string path;
+    std::u16string scratch;
     for (int r = 0; r < grid.rowCount; ++r) {
         const char16_t* folder = grid.cellText(PlayListFolder, r);
         const char16_t* name = grid.cellText(PlayListName, r);
         const char16_t* extension = grid.cellText(PlayListExtension, r);
-        path.assign(folder ? folder : u"");
-        if (!path.empty() && path.back() != u'/') path.push_back(u'/');
-        if (name) path += name;
-        if (extension && *extension) {
-            path.push_back(u'.');
-            path += extension;
-        }
-        appendField(out, utf16ToPath(path));
+        appendRowPath(out, folder, name, extension, scratch);
+        out.push_back('\0');
         appendNumber(out, grid.rows[r].cells[PlayListDuration].value);
         appendNumber(out, grid.rows[r].cells[PlayListOrder].value);
         out.append("\r\n");
@@ -121,7 +195,12 @@ bool savePlayList() {
     ListGrid* grid = mediaHost().playList();
     if (!grid) return false;
     const std::string image = playListImage(*grid, playOrderState().nowPlaying);
-    if (writeWholeFile(playListFilePath(), image)) return true;
+    // Every start saves the list it has just read: an unchanged file is
+    // left as it is rather than written and synced again (unless it could
+    // not be replaced, which is reported as before).
+    const std::u16string path = playListFilePath();
+    if (fileHolds(path, image) && canReplaceFile(utf16ToPath(path))) return true;
+    if (writeWholeFile(path, image)) return true;
     showWriteError(errno != 0 ? errno : EIO);
     return false;
 }
@@ -150,27 +229,30 @@ bool readPlayListImage(std::string_view bytes, ListGrid& grid, PlayOrderState& s
 
     rowFileType(nullptr);  // builds the category table when it is not there yet
     const FileCategory* played = fileCategories().at(CategoryPlayList15);
-    std::u16string folder, name, extension;
+    std::u16string path, pieces;
+    std::size_t nameAt = 0, extensionAt = 0;
     while (grid.rowCount < elements && at < bytes.size()) {
-        std::string_view path, duration, order;
+        std::string_view pathBytes, duration, order;
         std::size_t next = at;
         // A row cut short by the end of the data is dropped whole.
-        if (!takeField(bytes, next, path, next) || !takeField(bytes, next, duration, next) ||
+        if (!takeField(bytes, next, pathBytes, next) || !takeField(bytes, next, duration, next) ||
             !takeField(bytes, next, order, next)) {
             break;
         }
         if (!grid.addRow()) break;
-        splitRowPath(pathToUtf16(path), folder, name, extension);
-        grid.setCellText(PlayListFolder, -1, folder.c_str(), -1);
-        grid.setCellText(PlayListName, -1, name.c_str(), -1);
-        grid.setCellText(PlayListExtension, -1, extension.c_str(), -1);
+        if (!widenAscii(pathBytes, path)) path = pathToUtf16(pathBytes);
+        splitIntoPieces(path, pieces, nameAt, extensionAt);
+        const char16_t* extension = pieces.c_str() + extensionAt;
+        grid.setCellText(PlayListFolder, -1, pieces.c_str(), -1);
+        grid.setCellText(PlayListName, -1, pieces.c_str() + nameAt, -1);
+        grid.setCellText(PlayListExtension, -1, extension, -1);
         const std::int32_t length = fieldNumber(duration);
         grid.setCellValue(PlayListDuration, length);
         const std::uint64_t counted = length > 0 ? static_cast<std::uint64_t>(length) : 0;
         state.totalDuration += counted;
         const std::int32_t number = fieldNumber(order);
         grid.setCellValue(PlayListOrder, number);
-        const FileCategory* type = rowFileType(extension.c_str());
+        const FileCategory* type = rowFileType(extension);
         const std::int32_t icon = type ? type->icon : 0;
         if (number == -1) {
             grid.setCellValue(PlayListIcon, icon);

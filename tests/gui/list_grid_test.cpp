@@ -402,6 +402,36 @@ TEST_F(ListGridModel, SortAgreesWithTheNaturalComparison) {
     EXPECT_EQ(boxes.countWithText(u"Not enough memory"), 1);
 }
 
+// Texts repeated down a column (an album's folder) are kept once; every row
+// keeps its own texts through a replacement, the deletion of most rows (which
+// packs what is left) and a column added afterwards.
+TEST_F(ListGridModel, SharedTextsSurviveReplacementDeletionAndNewColumns) {
+    list->addColumns(2);
+    auto folder = [](int r) { return u"/album " + toText(r / 10) + u"/"; };
+    auto name = [](int r) { return u"track " + toText(r); };
+    for (int r = 0; r < 3000; ++r) {
+        ASSERT_TRUE(list->addRow());
+        list->setCellText(0, -1, folder(r).c_str(), -1);
+        list->setCellText(1, -1, name(r).c_str(), -1);
+    }
+    EXPECT_EQ(list->cellText(0, 1), list->cellText(0, 0));
+    list->setCellText(0, 1, u"/other/", -1);
+    EXPECT_EQ(text(0, 0), folder(0));
+    EXPECT_EQ(text(0, 1), u"/other/");
+    EXPECT_EQ(text(0, 2), folder(2));
+
+    for (int r = 0; r < list->rowCount; ++r) list->rows[r].selected = r % 100 != 0;
+    list->deleteSelectedRows(true, false);
+    ASSERT_EQ(list->rowCount, 30);
+    ASSERT_TRUE(list->addColumns(1));
+    EXPECT_TRUE(list->setCellText(2, 5, u"late", -1));
+    for (int r = 0; r < list->rowCount; ++r) {
+        EXPECT_EQ(text(0, r), folder(r * 100)) << r;
+        EXPECT_EQ(text(1, r), name(r * 100)) << r;
+        EXPECT_EQ(text(2, r), r == 5 ? u"late" : u"") << r;
+    }
+}
+
 // Before it joins a window the list measures with a DC of its own.
 TEST(ListGridAlone, MeasuresWithoutAWindow) {
     WidgetPtr<ListGrid> list(new ListGrid(0, 0, 200, 100, nullptr));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -165,6 +166,35 @@ TEST_F(PlayListFile, AMissingFileLeavesTheListAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(boxes.boxes()[0].text.rfind(u"Error code \"2\":\n", 0), 0u);
     EXPECT_EQ(boxes.boxes()[0].flags, MB_SYSTEMMODAL | MB_ICONERROR);
     setProgramDirectoryOverride(folder.path().u16string());
+}
+
+// Saving what the file already holds leaves it alone; a changed list is
+// written, and a file that could not be replaced is still reported.
+TEST_F(PlayListFile, AnUnchangedListLeavesTheFileAndAChangedOneIsWritten) {
+    host.addRows({{u"a.mp3", 100}, {u"b.flac", 200}});
+    ASSERT_TRUE(savePlayList());
+    struct stat before {};
+    ASSERT_EQ(::stat(file().c_str(), &before), 0);
+    ASSERT_TRUE(loadPlayList(state));
+    ASSERT_TRUE(savePlayList());
+    struct stat after {};
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    host.addRows({{u"c.ogg", 300}});
+    ASSERT_TRUE(savePlayList());
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::readFile(file()), image(3, 0,
+                                            row("/music/a.mp3", 100, -1) + row("/music/b.flac", 200, -1) +
+                                                row("/music/c.ogg", 300, -1)));
+
+    if (::geteuid() == 0) return;  // the owner of everything may write anywhere
+    test::MessageBoxRecorder boxes;
+    ::chmod(folder.path().c_str(), 0500);
+    EXPECT_FALSE(savePlayList());
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 }  // namespace
