@@ -1,7 +1,7 @@
 // SettingsStore: key/value access to one section of Settings.ini (file mode)
 // or to one registry key (registry mode).
 //
-// File mode: Settings.ini lives in the program directory. A section opened for
+// File mode: Settings.ini lives in the settings folder. A section opened for
 // writing collects its entries in memory; close() writes them and replaces the
 // file atomically, so a crash or a full disk never leaves a damaged file. The
 // byte layout: UTF-8 mark on creation only, "[Section]\r\n", one

@@ -1,4 +1,4 @@
-// PlayList.dcp: the play list kept across runs, in the program directory.
+// PlayList.dcp: the play list kept across runs, in the settings folder (the program's folder, or the user's configuration folder when that is not writable).
 //
 // UTF-8 with a byte-order mark; every field ends in a zero byte, every line
 // in CR LF after it:
@@ -30,5 +30,5 @@ bool loadPlayList(PlayOrderState& state);
 std::string playListImage(const ListGrid& grid, int nowPlaying);
 bool readPlayListImage(std::string_view bytes, ListGrid& grid, PlayOrderState& state);
 
-// Where the file lives: the program directory followed by "PlayList.dcp".
+// Where the file lives: the settings folder followed by "PlayList.dcp".
 std::u16string playListFilePath();

@@ -66,7 +66,7 @@ void clearStatistics(StatLog& log);
 std::string encodeStatistics(const StatLog& log);
 bool decodeStatistics(StatLog& log, std::string_view bytes);
 
-// Scrobbler.dcp in the program directory. Save replaces the file in one
+// Scrobbler.dcp in the settings folder. Save replaces the file in one
 // step; a failure shows "Error code ..." and keeps the log in memory. Load
 // returns false for a missing file (log unchanged) or a wrong header (log
 // empty).
