@@ -1,4 +1,6 @@
-// PlayList.dcp: the play list kept across runs, in the settings folder (the program's folder, or the user's configuration folder when that is not writable).
+// PlayList.dcp: the play list kept across runs, in the settings folder (the
+// program's folder, or the user's configuration folder when that is not
+// writable).
 //
 // UTF-8 with a byte-order mark; every field ends in a zero byte, every line
 // in CR LF after it:
