@@ -19,12 +19,8 @@ namespace keyboard {
 using TextLookup = std::function<int(char* buffer, int size, Status* status)>;
 std::string committedText(const TextLookup& lookup);
 
-// Sets up key reporting for a new window (held keys repeat as presses).
-void prepareWindow();
-// The window's input-method context, made on first use (null when no input
-// method opens). A key event for the window means it has the focus, so a new
-// context starts focused.
-XIC inputContextFor(WindowRecord& window);
+// An input-method context for the window (null when no input method opens).
+XIC createInputContext(Window xid);
 void translate(XKeyEvent& event);
 // Refreshes the modifier and lock states when the window gains focus.
 void refreshState();

@@ -54,6 +54,10 @@ void openInputMethod() {
     if (inputMethodTried) return;
     inputMethodTried = true;
     Display* display = x11::display();
+    // Autorepeat then sends presses only, so a held key is a run of presses
+    // with the previous-state bit, as on Windows.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
     if (XSetLocaleModifiers("")) inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
     if (!inputMethod && XSetLocaleModifiers("@im=none")) inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
 }
@@ -108,25 +112,11 @@ std::string committedText(const TextLookup& lookup) {
     return text;
 }
 
-void prepareWindow() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
-    // Autorepeat then sends presses only, so a held key is a run of presses
-    // with the previous-state bit, as on Windows.
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(x11::display(), True, &supported);
-}
-
-XIC inputContextFor(WindowRecord& window) {
-    if (window.inputContext || window.inputContextTried) return window.inputContext;
-    window.inputContextTried = true;
+XIC createInputContext(Window xid) {
     openInputMethod();
     if (!inputMethod) return nullptr;
-    window.inputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                                    window.xid, XNFocusWindow, window.xid, nullptr);
-    if (window.inputContext) XSetICFocus(window.inputContext);
-    return window.inputContext;
+    return XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xid,
+                     XNFocusWindow, xid, nullptr);
 }
 
 void translate(XKeyEvent& event) {

@@ -38,10 +38,7 @@ struct WindowRecord {
     RECT invalid;  // client coordinates; empty when valid
     bool frameDirty = false;
 
-    // Made on the window's first key event: opening the input method reads
-    // the locale's compose tables, which is slow and not needed to show.
     XIC inputContext = nullptr;
-    bool inputContextTried = false;
     HMENU systemMenu = nullptr;
     cairo_surface_t* drawable = nullptr;  // window DC target, made on first use
     HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG as the program set them (not owned)

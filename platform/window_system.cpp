@@ -314,7 +314,7 @@ HWND createWindow(DWORD exStyle, WNDPROC procedure, const std::u16string& classN
         describeToWindowManager(window);
         setPositionHints(window);
     }
-    keyboard::prepareWindow();
+    window.inputContext = keyboard::createInputContext(xid);
 
     CREATESTRUCTW create;
     create.lpCreateParams = param;

@@ -151,9 +151,6 @@ void pump() {
         XEvent event;
         XNextEvent(display, &event);
         // The input method may take key events for composing.
-        if (event.type == KeyPress || event.type == KeyRelease) {
-            if (WindowRecord* window = windows::findX(event.xkey.window)) keyboard::inputContextFor(*window);
-        }
         if (XFilterEvent(&event, None)) continue;
         handle(event);
     }
