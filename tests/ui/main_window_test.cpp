@@ -152,9 +152,11 @@ TEST_F(MainWindowTest, DraggingBelowTheThresholdJumpsToCompactAndBack) {
 
 TEST_F(MainWindowTest, SmallModeIsOneRowAndRightClicksLeaveTheSeekBar) {
     toggleSmallMode(ToggleWithoutClick);
-    ASSERT_TRUE(test::pumpUntil([&] { return windowRect().bottom - windowRect().top == SmallHeight; }));
+    // The window manager may report the new height and width separately.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return windowRect().bottom - windowRect().top == SmallHeight && windowRect().right - windowRect().left == 564;
+    }));
     EXPECT_TRUE(appState().isSmall);
-    EXPECT_EQ(windowRect().right - windowRect().left, 564);
     EXPECT_FALSE(m.playListGrid->visible);
     EXPECT_FALSE(m.trackInfo->visible);
     EXPECT_FALSE(m.settings->visible);
@@ -171,7 +173,9 @@ TEST_F(MainWindowTest, SmallModeIsOneRowAndRightClicksLeaveTheSeekBar) {
     EXPECT_TRUE(appState().isSeekGraphical);
 
     toggleSmallMode(ToggleWithoutClick);
-    ASSERT_TRUE(test::pumpUntil([&] { return windowRect().bottom - windowRect().top == 566; }));
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return windowRect().bottom - windowRect().top == 566 && windowRect().right - windowRect().left == 426;
+    }));
     EXPECT_FALSE(appState().isSmall);
     EXPECT_TRUE(m.playListGrid->visible);
     EXPECT_TRUE(m.trackInfo->visible);
