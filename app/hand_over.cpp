@@ -47,10 +47,6 @@ bool isFolder(const std::u16string& path) {
     return ::stat(utf16ToPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool controlHeld() {
-    return (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-}
-
 // The text after the last '.' is "cue", in any case.
 bool isCuePath(const std::u16string& path) {
     const std::size_t dot = path.rfind(u'.');
@@ -253,7 +249,7 @@ void emptyPlayListForReplacement() {
     {
         PaintHold hold(grid);
         sendKey(grid, VK_MULTIPLY);
-        if (!controlHeld() && grid->rowCount > 0 && !listBusy().load() && removeSelectedFromOrder(true)) {
+        if (!keyHeld(VK_CONTROL) && grid->rowCount > 0 && !listBusy().load() && removeSelectedFromOrder(true)) {
             grid->deleteSelectedRows(true, true);
             playOrderChanged();
             totalsChanged();

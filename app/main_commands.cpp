@@ -27,10 +27,6 @@ int deviceEntries = 0;
 // The panel split saved by Ctrl+4 for Ctrl+3.
 int savedSplit = 0;
 
-bool held(int key) {
-    return (GetKeyState(key) & 0x8000) != 0;
-}
-
 // The first pop-up of the main menu, built once and kept: the device entries
 // go in at its top each time it is shown.
 HMENU playerMenu() {
@@ -151,8 +147,8 @@ bool mainWindowKey(WPARAM key) {
     MainWindow& m = mainWindow();
     AppState& state = appState();
     if (!m.ready) return false;
-    const bool control = held(VK_CONTROL);
-    const bool shift = held(VK_SHIFT);
+    const bool control = keyHeld(VK_CONTROL);
+    const bool shift = keyHeld(VK_SHIFT);
     switch (key) {
         case VK_ESCAPE:
             if (!listBusy().load()) return false;

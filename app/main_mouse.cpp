@@ -78,7 +78,7 @@ void release(MainWindow& m, int x, int y) {
         } else if (on(m.status, x, y)) {
             fileListEvent(WM_KEYDOWN, VK_F6, 0);
         }
-    } else if (!insideClient(m, x, y) && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+    } else if (!insideClient(m, x, y) && !keyHeld(VK_CONTROL)) {
         dropPlayListRows(m);
     }
 }

@@ -23,9 +23,6 @@ namespace {
 
 // Not among the platform's messages: the standby query never arrives on this
 // system, but the procedure keeps its designed answer.
-constexpr UINT WM_POWERBROADCAST = 0x0218;
-constexpr WPARAM PBT_APMQUERYSUSPEND = 0x0000;
-constexpr UINT WM_NCMBUTTONDBLCLK = 0x00A9;
 constexpr WPARAM SC_MAXIMIZE_CAPTION = 0xF032;  // maximize by double-clicking the caption
 constexpr WPARAM SC_RESTORE_CAPTION = 0xF122;   // restore by double-clicking the caption
 
@@ -35,15 +32,11 @@ ProcedureHooks hooks;
 std::vector<bool> savedPaintFlags;
 bool paintFlagsSaved = false;
 
-bool held(int key) {
-    return (GetKeyState(key) & 0x8000) != 0;
-}
-
 // Ctrl+Shift with the keypad's plus or minus, and Ctrl with an arrow, are the
 // window's own and never reach the focused list.
 bool bypassesToolkit(UINT message, WPARAM key) {
-    if (message != WM_KEYDOWN || !held(VK_CONTROL)) return false;
-    if (key == VK_ADD || key == VK_SUBTRACT) return held(VK_SHIFT);
+    if (message != WM_KEYDOWN || !keyHeld(VK_CONTROL)) return false;
+    if (key == VK_ADD || key == VK_SUBTRACT) return keyHeld(VK_SHIFT);
     return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
 }
 

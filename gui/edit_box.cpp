@@ -9,10 +9,6 @@
 
 namespace {
 
-bool keyHeld(int key) {
-    return GetKeyState(key) < 0;
-}
-
 // Selects the box's font (and origin) for measuring outside paint.
 class MeasureScope {
 public:

@@ -230,3 +230,7 @@ short GetAsyncKeyState(int virtualKey) {
     if (code == VK_MENU) down = isDown(VK_LMENU) || isDown(VK_RMENU);
     return static_cast<short>(down ? 0x8000 : 0);
 }
+
+bool keyHeld(int virtualKey) {
+    return (GetKeyState(virtualKey) & 0x8000) != 0;
+}

@@ -9,3 +9,5 @@
 short GetKeyState(int virtualKey);
 // The state of the key at this moment, from the server.
 short GetAsyncKeyState(int virtualKey);
+// Whether a key is down as of the message being handled (GetKeyState's high bit).
+bool keyHeld(int virtualKey);

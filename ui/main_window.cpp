@@ -36,10 +36,6 @@ RECT workArea() {
     return area;
 }
 
-bool controlHeld() {
-    return (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-}
-
 // ---- Widget handlers ---------------------------------------------------------
 
 LRESULT onCaption(HWND, UINT message, WPARAM, LPARAM lParam) {
@@ -106,7 +102,7 @@ LRESULT onNext(HWND, UINT message, WPARAM, LPARAM) {
 
 LRESULT onPlay(HWND, UINT message, WPARAM, LPARAM) {
     if (message == WM_LBUTTONUP) {
-        events().playPressed(controlHeld());
+        events().playPressed(keyHeld(VK_CONTROL));
         updatePlayButton();
     }
     return 1;

@@ -167,7 +167,7 @@ bool mainWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LR
             if (!rect || m.dragOffset.x == -1) return false;
             POINT pointer{};
             GetCursorPos(&pointer);
-            snapMovingRect(*rect, pointer, m.dragOffset, workArea(), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+            snapMovingRect(*rect, pointer, m.dragOffset, workArea(), keyHeld(VK_CONTROL));
             m.window.x = rect->left;
             m.window.y = rect->top;
             result = TRUE;

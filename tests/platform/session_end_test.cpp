@@ -27,6 +27,7 @@
 #include "platform/timers.h"
 #include "platform/window_system.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
 
 extern char** environ;
 
@@ -112,29 +113,7 @@ TEST(SessionEndChild, RunsPlayerLoop) {
 // display alone.
 class PrivateServer {
 public:
-    PrivateServer() {
-        int channel[2];
-        if (::pipe(channel) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::close(channel[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDOUT_FILENO);
-            ::dup2(quiet, STDERR_FILENO);
-            const std::string fd = std::to_string(channel[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(channel[1]);
-        pollfd wait{channel[0], POLLIN, 0};
-        char c = 0;
-        std::string number;
-        while (::poll(&wait, 1, 15000) > 0 && ::read(channel[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(channel[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
+    PrivateServer() : pid_(test::startXServer(display_)) {}
     ~PrivateServer() { stop(); }
     void stop() {
         if (pid_ > 0) {
@@ -146,8 +125,8 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    pid_t pid_ = -1;
     std::string display_;
+    pid_t pid_ = -1;
 };
 
 class Player {

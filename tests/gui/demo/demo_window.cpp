@@ -78,15 +78,3 @@ bool writeWindowScreenshot(HWND hwnd, const char* path) {
     }
     return std::fclose(file) == 0;
 }
-
-bool screenshotIsBlank(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    int width = 0;
-    int height = 0;
-    int maximum = 0;
-    bool blank = std::fscanf(file, "P6 %d %d %d", &width, &height, &maximum) == 3 && std::fgetc(file) != EOF;
-    for (int c; blank && (c = std::fgetc(file)) != EOF;) blank = c == 0;
-    std::fclose(file);
-    return blank;
-}

@@ -16,6 +16,3 @@ void pumpFor(int ms);
 // Reads the whole window, frame included, back from the screen and writes it
 // as a binary PPM. False when it could not be read or written.
 bool writeWindowScreenshot(HWND hwnd, const char* path);
-// Whether a screenshot written above is all black (the server had nothing
-// of the window to show yet).
-bool screenshotIsBlank(const char* path);

@@ -106,17 +106,12 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (screenshot) {
-        // The window manager maps and places the window in its own time; the
-        // picture is taken once the window shows what was painted.
         pumpFor(300);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            redrawAll(m.window);
-            present(m.window);
-            SendMessageW(m.window.hwnd, WM_NCPAINT, 1, 0);
-            pumpFor(100);
-            status = writeWindowScreenshot(m.window.hwnd, screenshot) ? 0 : 1;
-            if (status != 0 || !screenshotIsBlank(screenshot)) break;
-        }
+        redrawAll(m.window);
+        present(m.window);
+        SendMessageW(m.window.hwnd, WM_NCPAINT, 1, 0);
+        pumpFor(100);
+        status = writeWindowScreenshot(m.window.hwnd, screenshot) ? 0 : 1;
     } else {
         MSG message;
         while (GetMessageW(&message, 0, 0, 0)) {
