@@ -106,6 +106,7 @@ protected:
         ASSERT_TRUE(createMainWindow(test::plainMainWindowProcedure, nullptr));
         showWindow(0, mainWindow().window);
         test::pumpFor(100);
+        ASSERT_TRUE(test::takeFocus(mainWindow().window.hwnd));
         for (const char16_t* extension : {u"wav", u"flac"})
             addExtension(fileCategories().at(CategoryLossless), extension);
     }

@@ -66,6 +66,7 @@ protected:
         ASSERT_TRUE(createMainWindow(mainWindowProcedure, &events));
         showWindow(0, m.window);
         test::pumpFor(150);
+        ASSERT_TRUE(test::takeFocus(m.window.hwnd));
     }
     void TearDown() override {
         setModalLoopHook(nullptr);

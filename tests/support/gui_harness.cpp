@@ -1,5 +1,7 @@
 #include "tests/support/gui_harness.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/device_context.h"
 #include "platform/input_synthesis.h"
 #include "platform/keyboard.h"
@@ -74,6 +76,7 @@ ToolkitWindow::ToolkitWindow(int width, int height, bool show) {
     if (show) {
         showWindow(SW_SHOWNORMAL, window);
         pump(50);
+        takeFocus(window.hwnd);
     }
 }
 
@@ -130,9 +133,15 @@ int ToolkitWindow::received(UINT message) const {
     return n;
 }
 
+bool takeFocus(HWND window) {
+    SetForegroundWindow(window);
+    return pumpUntil([window] { return GetActiveWindow() == window; }, 3000);
+}
+
 HeldKey::HeldKey(UINT virtualKey) : key_(virtualKey) {
     keybd_event(static_cast<BYTE>(key_), 0, 0, 0);
-    pumpUntil([this] { return GetKeyState(static_cast<int>(key_)) < 0; }, 2000);
+    if (!pumpUntil([this] { return GetKeyState(static_cast<int>(key_)) < 0; }, 3000))
+        ADD_FAILURE() << "the held key never reached the program: no window of it has the keyboard";
 }
 
 HeldKey::~HeldKey() {

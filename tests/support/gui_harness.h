@@ -87,4 +87,8 @@ private:
 
 LPARAM point(int x, int y);
 
+// Makes `window` the one that receives the keyboard and waits until it has
+// it: keys pressed through the input synthesis reach only the focused window.
+bool takeFocus(HWND window);
+
 }  // namespace test
