@@ -9,6 +9,7 @@
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure.h"
+#include "app/main_procedure_internal.h"
 #include "app/options.h"
 #include "app/player_options.h"
 #include "audio/engine.h"
@@ -34,6 +35,7 @@
 #include "tools/hotkeys.h"
 #include "tools/keyboard_switcher.h"
 #include "tools/launchers.h"
+#include "tools/window_tools.h"
 #include "ui/main_window.h"
 #include "ui/main_window_hosts.h"
 #include "ui/seek_bar.h"
@@ -97,6 +99,19 @@ void commitPendingStatistics() {
     endTrack(log);
 }
 
+// The window tools of the hotkeys reach the main window, the settings dialog
+// and the on-top state through the player.
+void installWindowTools() {
+    WindowToolHooks hooks;
+    hooks.mainWindow = [] { return mainWindow().window.hwnd; };
+    hooks.settingsWindow = [] {
+        const ProcedureHooks& procedure = procedureHooks();
+        return procedure.settingsWindow ? procedure.settingsWindow() : HWND{0};
+    };
+    hooks.applyOnTop = setTopmost;
+    setWindowToolHooks(std::move(hooks));
+}
+
 }  // namespace
 
 int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
@@ -121,6 +136,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     installCueScanHooks();
     setDefaultHotkeys();
     setDefaultSwitcher();
+    installWindowTools();
     refreshTrackInfo(audioEngine());
     refreshTimeDisplay(false, false);
 
@@ -138,6 +154,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
         DispatchMessageW(&message);
     }
     stopListeningForInstances();
+    releaseMouseLock();
     removeMainWindowHosts();
     attachTransportGlyphs(nullptr);
     releaseStrip(state.transportGlyphs);

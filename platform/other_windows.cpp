@@ -20,7 +20,8 @@ void sendToRoot(Window xid, const char* message, long a, long b, long c) {
     event.xclient.data.l[1] = b;
     event.xclient.data.l[2] = c;
     event.xclient.data.l[3] = 1;  // a request from a pager-like tool: the user's own wish
-    XSendEvent(x11::display(), x11::rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(x11::display(), x11::rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
 }
 
 bool exists(Window xid) {
@@ -56,7 +57,8 @@ bool isWindowTopmost(HWND hwnd) {
 
 bool setWindowTopmost(HWND hwnd, bool on) {
     if (windows::find(hwnd)) {
-        return SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE) != 0;
+        return SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE) !=
+               0;
     }
     Display* display = x11::display();
     if (!display || !hwnd || !exists(static_cast<Window>(hwnd))) return false;

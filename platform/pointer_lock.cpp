@@ -67,7 +67,8 @@ BOOL ClipCursor(const RECT* rect) {
     const RECT r{std::max(rect->left, screen.left), std::max(rect->top, screen.top),
                  std::min(rect->right, screen.right), std::min(rect->bottom, screen.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) return FALSE;
-    if (r.left == screen.left && r.top == screen.top && r.right == screen.right && r.bottom == screen.bottom) {
+    if (r.left == screen.left && r.top == screen.top && r.right == screen.right &&
+        r.bottom == screen.bottom) {
         removeBarriers();
         return TRUE;
     }
@@ -83,7 +84,8 @@ BOOL ClipCursor(const RECT* rect) {
     if (XQueryPointer(display, x11::rootWindow(), &root, &child, &x, &y, &windowX, &windowY, &mask)) {
         const int insideX = std::clamp(x, static_cast<int>(r.left), static_cast<int>(r.right) - 1);
         const int insideY = std::clamp(y, static_cast<int>(r.top), static_cast<int>(r.bottom) - 1);
-        if (insideX != x || insideY != y) XWarpPointer(display, None, x11::rootWindow(), 0, 0, 0, 0, insideX, insideY);
+        if (insideX != x || insideY != y)
+            XWarpPointer(display, None, x11::rootWindow(), 0, 0, 0, 0, insideX, insideY);
     }
 
     // Each barrier lets the pointer through only towards the inside. A
@@ -93,12 +95,12 @@ BOOL ClipCursor(const RECT* rect) {
     const Window rootWindow = x11::rootWindow();
     x11::ErrorTrap trap;
     Barriers& b = barriers();
-    b.ids[0] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top, r.left, r.bottom, BarrierPositiveX, 0,
-                                          nullptr);
-    b.ids[1] = XFixesCreatePointerBarrier(display, rootWindow, r.right, r.top, r.right, r.bottom, BarrierNegativeX,
-                                          0, nullptr);
-    b.ids[2] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top, r.right, r.top, BarrierPositiveY, 0,
-                                          nullptr);
+    b.ids[0] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top, r.left, r.bottom,
+                                          BarrierPositiveX, 0, nullptr);
+    b.ids[1] = XFixesCreatePointerBarrier(display, rootWindow, r.right, r.top, r.right, r.bottom,
+                                          BarrierNegativeX, 0, nullptr);
+    b.ids[2] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top, r.right, r.top,
+                                          BarrierPositiveY, 0, nullptr);
     b.ids[3] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.bottom, r.right, r.bottom,
                                           BarrierNegativeY, 0, nullptr);
     b.active = true;

@@ -4,7 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,10 +31,12 @@ public:
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
     bool open(pid_t pid) {
-        if (fd_ < 0 && pid > 0) fd_ = pidfd_open(pid, 0);
+        if (fd_ < 0 && pid > 0) fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
         return fd_ >= 0;
     }
-    bool signal(int number) const { return fd_ >= 0 && pidfd_send_signal(fd_, number, nullptr, 0) == 0; }
+    bool signal(int number) const {
+        return fd_ >= 0 && ::syscall(SYS_pidfd_send_signal, fd_, number, nullptr, 0) == 0;
+    }
 
 private:
     int fd_ = -1;

@@ -4,7 +4,7 @@
 //
 // The window carries _NET_WM_PID (this process, N, or none) and the host name,
 // answers WM_DELETE_WINDOW by exiting with 0, and its id is printed on stdout
-// once the window is mapped.
+// once the window is asked to be mapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,7 +22,11 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--pid") && i + 1 < argc) pid = std::atol(argv[++i]);
     }
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return 2;
+    if (!display) {
+        std::fprintf(stderr, "victim: cannot open display %s\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        return 2;
+    }
     const int screen = DefaultScreen(display);
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 100, 100, 240, 160, 0,
                                               BlackPixel(display, screen), WhitePixel(display, screen));
@@ -39,13 +43,12 @@ int main(int argc, char** argv) {
     XStoreName(display, window, "victim");
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
+    XSync(display, False);
+    std::printf("%lu\n", window);
+    std::fflush(stdout);
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify) {
-            std::printf("%lu\n", window);
-            std::fflush(stdout);
-        }
         if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
             XCloseDisplay(display);
             return 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ extern char** environ;
 
 namespace {
 
+// Built beside the test program.
 std::string victimProgram() {
     const char* build = std::getenv("QUELMOR_BUILD_DIR");
-    return std::string(build ? build : ".") + "/quelmor_victim_window";
+    const std::filesystem::path folder =
+        build ? std::filesystem::path(build) : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    return (folder / "quelmor_victim_window").string();
 }
 
 // A child process, killed and reaped when the test is done with it.
@@ -97,7 +101,7 @@ public:
         std::string line;
         pollfd poll{out[0], POLLIN, 0};
         char c = 0;
-        while (::poll(&poll, 1, 5000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        while (::poll(&poll, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
         ::close(out[0]);
         window = static_cast<HWND>(std::strtoul(line.c_str(), nullptr, 10));
     }
@@ -115,9 +119,14 @@ public:
     }
 };
 
+// Asked again until it holds: a request that reaches the window manager
+// before it manages the new window is dropped.
 bool becomesForeground(HWND hwnd) {
-    SetForegroundWindow(hwnd);
-    return test::pumpUntil([&] { return GetForegroundWindow() == hwnd; }, 5000);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SetForegroundWindow(hwnd);
+        if (test::pumpUntil([&] { return GetForegroundWindow() == hwnd; }, 200)) return true;
+    }
+    return false;
 }
 
 bool inside(const POINT& p, const RECT& r) {
