@@ -12,8 +12,9 @@
 // - the process has exited, or the id now belongs to a process started after
 //   the property was read (the id was reused);
 // - the process belongs to another user.
-// The signal goes through a process file descriptor opened before these
-// checks, so it reaches exactly the process that was checked.
+// The signal goes through a process file descriptor opened before the
+// process's own details (start time, user) are read, so it reaches exactly the
+// process that was checked or, when that one has gone, nothing.
 //
 // GUI thread only (the window is read through the X connection).
 #pragma once
