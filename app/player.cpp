@@ -9,6 +9,7 @@
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure.h"
+#include "app/mpris.h"
 #include "app/options.h"
 #include "app/player_options.h"
 #include "audio/engine.h"
@@ -131,6 +132,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     if (commandLine.hasPath) processHandOver(commandLine.record);
     showAtStart();
     saveSettings(&playerOptions());
+    startMediaPlayerRemote();
 
     MSG message;
     while (GetMessageW(&message, 0, 0, 0)) {
@@ -138,6 +140,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
         DispatchMessageW(&message);
     }
     stopListeningForInstances();
+    stopMediaPlayerRemote();
     removeMainWindowHosts();
     attachTransportGlyphs(nullptr);
     releaseStrip(state.transportGlyphs);
@@ -160,6 +163,7 @@ void endPlayer() {
     saveStatistics(statLog());
     stopEngine();
     stopListeningForInstances();
+    stopMediaPlayerRemote();
     PostQuitMessage(0);
 }
 
