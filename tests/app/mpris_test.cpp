@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +16,7 @@
 
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/player_process.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 
@@ -81,62 +79,6 @@ TEST(MediaPlayerAddresses, TrackPathsBecomeFileAddressesThatReadBack) {
     EXPECT_EQ(uriFromLocation(u"http://127.0.0.1/radio"), "http://127.0.0.1/radio");
 }
 
-// A session bus of the test's own, ended with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        int ends[2];
-        if (::pipe(ends) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            // Its complaint about the descriptor limit is no concern here.
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
-            const std::string fd = "--print-address=" + std::to_string(ends[1]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", fd.c_str(),
-                     nullptr);
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        char buffer[512];
-        std::string line;
-        ssize_t got = 0;
-        while (line.find('\n') == std::string::npos && (got = ::read(ends[0], buffer, sizeof buffer)) > 0)
-            line.append(buffer, static_cast<std::size_t>(got));
-        ::close(ends[0]);
-        address_ = line.substr(0, line.find('\n'));
-    }
-    ~PrivateBus() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    const std::string& address() const { return address_; }
-
-    // busctl against this bus; the output, and whether it succeeded.
-    std::string busctl(const std::string& arguments, bool* succeeded = nullptr) const {
-        const std::string command = "busctl --address='" + address_ + "' " + arguments + " 2>&1";
-        std::string output;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return output;
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        const int status = ::pclose(pipe);
-        if (succeeded) *succeeded = status == 0;
-        while (!output.empty() && output.back() == '\n') output.pop_back();
-        return output;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
-
 const std::string Object = "org.mpris.MediaPlayer2.quelmor /org/mpris/MediaPlayer2 ";
 const std::string Player = Object + "org.mpris.MediaPlayer2.Player ";
 
@@ -194,7 +136,7 @@ protected:
         return value.rfind("x ", 0) == 0 ? std::stol(value.substr(2)) / 1000000 : -1;
     }
 
-    PrivateBus bus_;
+    test::PrivateBus bus_;
     test::TempDir media_;
     test::PlayerProcess player_;
 };
