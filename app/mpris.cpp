@@ -17,8 +17,6 @@
 #include "core/app_state.h"
 #include "gui/slider.h"
 #include "media/media_host.h"
-#include "media/play_list.h"
-#include "platform/audio/bass.h"
 #include "platform/code_page.h"
 #include "platform/message_queue.h"
 #include "platform/session_bus.h"
@@ -177,7 +175,7 @@ void publishChanges() {
     r.observed = now;
     r.lastPositionMs = now.channel ? positionMs() : 0;
     r.lastPositionTick = GetTickCount();
-    if (r.seekSeen && now.channel) announceMediaPlayerSeek(r.lastPositionMs * 1000);
+    if (r.seekSeen && now.channel && !newTrack) announceMediaPlayerSeek(r.lastPositionMs * 1000);
     r.seekSeen = false;
 }
 

@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -27,7 +28,7 @@ using BusHandle = std::unique_ptr<sd_bus, BusUnref>;
 using SlotHandle = std::unique_ptr<sd_bus_slot, SlotUnref>;
 
 struct Published {
-    // Slots before the bus: they are released while the bus still lives.
+    // The slots are destroyed before the bus they belong to.
     BusHandle bus;
     SlotHandle rootSlot;
     SlotHandle playerSlot;
