@@ -3,9 +3,10 @@ BUILD_DIR ?= build
 TEST_DIR ?= build-test
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 15
+PREFIX ?= /usr/local
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: setup configure build run test fuzz bench clean
+.PHONY: setup configure build run install test fuzz bench clean
 
 setup:
 	@bash scripts/setup
@@ -19,6 +20,10 @@ build: configure
 
 run: build
 	./$(BUILD_DIR)/quelmor $(ARGS)
+
+# The optimised build under PREFIX (DESTDIR stages it elsewhere).
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The whole test suite twice: under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then on the optimised build that `make run` starts (the plain allocator and the

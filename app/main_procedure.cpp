@@ -9,6 +9,7 @@
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure_internal.h"
+#include "app/mpris.h"
 #include "app/player.h"
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
@@ -192,6 +193,9 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             return true;
         case WM_APP:
             trayNotification(lParam);
+            return true;
+        case WM_MEDIAPLAYERREQUEST:
+            mediaPlayerRequest(wParam, lParam);
             return true;
         default:
             return false;

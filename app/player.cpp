@@ -10,6 +10,7 @@
 #include "app/instance.h"
 #include "app/main_procedure.h"
 #include "app/main_procedure_internal.h"
+#include "app/mpris.h"
 #include "app/options.h"
 #include "app/player_options.h"
 #include "audio/engine.h"
@@ -147,6 +148,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     if (commandLine.hasPath) processHandOver(commandLine.record);
     showAtStart();
     saveSettings(&playerOptions());
+    startMediaPlayerRemote();
 
     MSG message;
     while (GetMessageW(&message, 0, 0, 0)) {
@@ -155,6 +157,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     }
     stopListeningForInstances();
     releaseMouseLock();
+    stopMediaPlayerRemote();
     removeMainWindowHosts();
     attachTransportGlyphs(nullptr);
     releaseStrip(state.transportGlyphs);
@@ -177,6 +180,7 @@ void endPlayer() {
     saveStatistics(statLog());
     stopEngine();
     stopListeningForInstances();
+    stopMediaPlayerRemote();
     PostQuitMessage(0);
 }
 
