@@ -115,6 +115,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     listenForInstances(title.c_str(), mainWindow().window.hwnd);
     loadTransportGlyphs();
     installMainWindowHosts();
+    installWaveformHooks();
     // From here a signal or the loss of the display runs the ending.
     setSessionEndHandler(endPlayer);
     installCueTrackOpener();
@@ -158,6 +159,7 @@ void endPlayer() {
     refreshTimeDisplay(false, true);
     updatePlayButton();
     saveStatistics(statLog());
+    endWaveform();
     stopEngine();
     stopListeningForInstances();
     PostQuitMessage(0);

@@ -17,6 +17,7 @@
 #include "ui/play_list_grid.h"
 #include "ui/seek_bar.h"
 #include "ui/time_display.h"
+#include "ui/visualiser.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ bool createWidgets() {
     m.play = transportButton(u"4", PlayButtonPlay, onPlay);
     m.stop = transportButton(u"<", 3, onStop);
     m.next = transportButton(u"8", 4, onNext);
-    m.visualiser = add(new Canvas(onNothing, 0, 0));
+    m.visualiser = add(new Canvas(visualiserHandler, 0, 0));
     for (int i = 0; i < m.window.widgetCount; ++i) {
         if (!m.window.widgets[i]) return false;
     }
