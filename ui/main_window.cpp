@@ -4,6 +4,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
+#include "audio/waveform_scan.h"
 #include "core/app_state.h"
 #include "gui/theme_palettes.h"
 #include "media/play_list.h"
@@ -518,6 +519,12 @@ void MainWindow::refreshVolume(GuiWindow&) {
     if (!ready) return;
     setVolumeSliderColour();
     if (appState().isSmall) toggleSmallMode(ReapplySmallColours);
+}
+
+void MainWindow::refreshVisualiserPalette(const ThemePalette&) {
+    // The waveform's colours follow the theme; the visualiser reads the theme
+    // on every frame.
+    setWaveformPalette();
 }
 
 // ---- Creation and messages -------------------------------------------------------------

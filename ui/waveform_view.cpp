@@ -17,6 +17,10 @@ bool startWaveformView() {
     request.notifyWindow = m.window.hwnd;
     request.notifyMessage = WM_REDRAWWIDGET;
     request.notifyParam = m.seekBar ? static_cast<WPARAM>(m.seekBar->index) : 0;
+    // A bar that turns graphical before the overview ever had a size gets one now.
+    if (request.viewShown && m.seekBar && !waveformStore().bitmap) {
+        resizeWaveformView(m.seekBar->width - 2, m.seekBar->height - 2);
+    }
     return startWaveformScan(request);
 }
 
