@@ -118,7 +118,8 @@ void renderSpectrum(VisualSurface& s, const VisualScene& scene, const Palette& p
         const int channels = channelCount(scene.channel);
         float magnitudes[1024];
         for (int c = 0; c < channels; ++c) {
-            if (BASS_ChannelGetData(scene.channel, magnitudes, BASS_DATA_FFT1024) == static_cast<DWORD>(-1)) break;
+            if (BASS_ChannelGetData(scene.channel, magnitudes, BASS_DATA_FFT1024) == static_cast<DWORD>(-1))
+                break;
             for (int i = 0; i < 512; ++i) {
                 const float v = magnitudes[i];
                 if (!(v > 0.0f)) continue;  // log10 of 0 (or NaN) is no bar
@@ -164,7 +165,8 @@ void renderOscilloscope(VisualSurface& s, const VisualScene& scene, const Palett
         return static_cast<int>(std::clamp<double>(y, 0.0, h - 1));
     };
     for (int pass = 0; pass < channels; ++pass) {
-        const DWORD got = BASS_ChannelGetData(scene.channel, s.samples, static_cast<DWORD>(wanted) * 4 | BASS_DATA_FLOAT);
+        const DWORD got =
+            BASS_ChannelGetData(scene.channel, s.samples, static_cast<DWORD>(wanted) * 4 | BASS_DATA_FLOAT);
         if (got == static_cast<DWORD>(-1)) break;
         const int valid = static_cast<int>(got / 4);
         const std::uint32_t colour = pass == channels - 1 ? palette.scopeLast : palette.scopeEarlier;

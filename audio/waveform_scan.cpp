@@ -309,7 +309,8 @@ void resizeWaveform(int width, int height) {
     if (width <= 0 || height <= 0) return;
     WaveformStore& s = store;
     std::lock_guard hold(s.lock);
-    if (static_cast<std::uint32_t>(width) == s.width && static_cast<std::uint32_t>(height) == s.height && s.bitmap) {
+    if (static_cast<std::uint32_t>(width) == s.width && static_cast<std::uint32_t>(height) == s.height &&
+        s.bitmap) {
         return;
     }
     destroyBitmap(s);
@@ -329,7 +330,8 @@ void resizeWaveform(int width, int height) {
     info.header.biClrUsed = static_cast<DWORD>(entries);
     info.header.biClrImportant = static_cast<DWORD>(entries);
     void* bits = nullptr;
-    s.bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    s.bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                nullptr, 0);
     if (!s.bitmap || !bits) {
         destroyBitmap(s);
         return;
@@ -408,7 +410,8 @@ void freeWaveform() {
     AudioEngine& engine = audioEngine();
     if (engine.scanThreadSlot != WorkerSlotFree) {
         engine.scanAbort = true;
-        while (engine.scanThreadSlot != WorkerSlotFree) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (engine.scanThreadSlot != WorkerSlotFree)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     WaveformStore& s = store;
     std::lock_guard hold(s.lock);

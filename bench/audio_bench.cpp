@@ -191,7 +191,7 @@ void BM_WaveformScanMp3(benchmark::State& state) {
     for (auto _ : state) {
         BASS_Init(0, 44100, 0, 0, nullptr);
         setNowPlayingPath(path.c_str());
-        openTrack(path.c_str(), false, true);
+        openTrack(path.c_str(), false, false);
         resizeWaveform(400, 60);
         audioEngine().scanComplete = false;
         WaveformScanRequest request;

@@ -81,7 +81,8 @@ TEST_F(VisualisationTest, SineDrawsOneTallBarWithTheFullGradient) {
     const int column = 300 * 23 / 512;
     EXPECT_EQ(at(column, 1), gradientEntry(BarBottom, BarTop, 2, 92));
     int tallest = 0;
-    for (int c = column - 1; c <= column + 1; ++c) tallest = std::max(tallest, 92 - rowsOf(c, Background) - rowsOf(c, Grid));
+    for (int c = column - 1; c <= column + 1; ++c)
+        tallest = std::max(tallest, 92 - rowsOf(c, Background) - rowsOf(c, Grid));
     EXPECT_GT(tallest, 70);  // the tone is at an eighth of full scale
     // Far from the tone only the 16-bit noise floor shows, well below the tone.
     for (int c : {100, 200, 250}) EXPECT_LT(92 - rowsOf(c, Background) - rowsOf(c, Grid), tallest - 30) << c;
@@ -157,7 +158,8 @@ TEST_F(VisualisationTest, OscilloscopeOfAConstantIsOneFlatTrace) {
         const char* file;
         int row;
     };
-    for (const Case& c : {Case{"dc_stereo.wav", 69}, Case{"dc_mono.wav", 23}}) {  // round(0.75 * 92), round(0.25 * 92)
+    for (const Case& c :
+         {Case{"dc_stereo.wav", 69}, Case{"dc_mono.wav", 23}}) {  // round(0.75 * 92), round(0.25 * 92)
         ASSERT_TRUE(resizeVisualSurface(108, 92));
         ASSERT_TRUE(renderVisualFrame(visualSurface(), VisualOscilloscope, playing(c.file), label_));
         for (int x = 0; x < 108; ++x) {

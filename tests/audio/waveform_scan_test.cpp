@@ -28,10 +28,10 @@ protected:
         dir_ = new test::TempDir;
         test::useNullAlsa(*dir_);
         // Two seconds of sound, then two of digital silence; and the reverse.
-        test::makeAudio(*dir_, "fades.wav", "aevalsrc=exprs=if(lt(t\\,2)\\,0.9*sin(2*PI*440*t)\\,0):d=4:s=44100",
-                        "-ac 2");
-        test::makeAudio(*dir_, "late.wav", "aevalsrc=exprs=if(lt(t\\,2)\\,0\\,0.9*sin(2*PI*440*t)):d=4:s=44100",
-                        "-ac 2");
+        test::makeAudio(*dir_, "fades.wav",
+                        "aevalsrc=exprs=if(lt(t\\,2)\\,0.9*sin(2*PI*440*t)\\,0):d=4:s=44100", "-ac 2");
+        test::makeAudio(*dir_, "late.wav",
+                        "aevalsrc=exprs=if(lt(t\\,2)\\,0\\,0.9*sin(2*PI*440*t)):d=4:s=44100", "-ac 2");
         test::makeAudio(*dir_, "long_loud.wav", "sine=frequency=440:duration=20:sample_rate=44100", "-ac 2");
         test::makeAudio(*dir_, "long_silent.wav", "anullsrc=r=44100:cl=stereo", "-t 20");
     }
@@ -94,7 +94,7 @@ TEST(WaveformBlocks, SizesFollowTheTrackLength) {
         std::uint32_t blocks;
     };
     const Case cases[] = {
-        {31'752'000, 13'055, 2432},  // 3 minutes
+        {31'752'000, 13'055, 2432},   // 3 minutes
         {1'764'000, Block20Ms, 500},  // 10 seconds
         {0, Block20Ms, 0},
         {2432ull * 400 + 2431, 400, 2432},  // whole-number division would give 2438
