@@ -111,3 +111,7 @@ std::u16string audioInformationText();
 // The main window events of the running player: the settings button runs
 // the settings command, Enter in the location box opens what was typed.
 MainWindowEvents* playerWindowEvents();
+// The waveform scan as the engine's track changes ask for it; and its end
+// (a running scan stopped, the overview freed) before the engine stops.
+void installWaveformHooks();
+void endWaveform();

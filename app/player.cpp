@@ -131,6 +131,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     listenForInstances(title.c_str(), mainWindow().window.hwnd);
     loadTransportGlyphs();
     installMainWindowHosts();
+    installWaveformHooks();
     // From here a signal or the loss of the display runs the ending.
     setSessionEndHandler(endPlayer);
     installCueTrackOpener();
@@ -178,6 +179,7 @@ void endPlayer() {
     refreshTimeDisplay(false, true);
     updatePlayButton();
     saveStatistics(statLog());
+    endWaveform();
     stopEngine();
     stopListeningForInstances();
     stopMediaPlayerRemote();

@@ -7,7 +7,9 @@
 // - the same on a paced ALSA output, the way a sound card paces a player:
 //   the default PCM is a file PCM writing into a FIFO that a child process
 //   drains at exactly 44.1 kHz stereo, so the mixer's writes block as on a
-//   card. The figure is CPU milliseconds per second of audio the FIFO took.
+//   card. The figure is CPU milliseconds per second of audio the FIFO took;
+// - the waveform overview's scan of the same MP3 at idle priority, against
+//   `ffmpeg -i FILE -f null -` at normal priority.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -29,7 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
+#include "audio/waveform_scan.h"
 #include "platform/audio/bass.h"
 #include "platform/code_page.h"
 #include "platform/program_directory.h"
@@ -178,6 +182,39 @@ void BM_PlayMp3OnNoSound(benchmark::State& state) {
     state.counters["cpu_percent"] = cpuPerSecond * 100.0;
 }
 
+// The overview of the open track, from the start of the scan to its end;
+// the scan thread runs at idle priority, as in the player.
+void BM_WaveformScanMp3(benchmark::State& state) {
+    const std::u16string path = utf8ToUtf16(fixtures().mp3.string());
+    double ours = 0.0;
+    double theirs = 0.0;
+    for (auto _ : state) {
+        BASS_Init(0, 44100, 0, 0, nullptr);
+        setNowPlayingPath(path.c_str());
+        openTrack(path.c_str(), false, false);
+        resizeWaveform(400, 60);
+        audioEngine().scanComplete = false;
+        WaveformScanRequest request;
+        request.viewShown = true;
+        const auto start = Clock::now();
+        if (!startWaveformScan(request)) {
+            state.SkipWithError("the scan did not start");
+            break;
+        }
+        while (audioEngine().scanThreadSlot != WorkerSlotFree) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ours = std::chrono::duration<double>(Clock::now() - start).count();
+        theirs = ffmpegSeconds(fixtures().mp3);
+        state.SetIterationTime(ours);
+        freeWaveform();
+        closeChannel();
+        setNowPlayingPath(u"");
+        BASS_Free();
+    }
+    state.counters["scan_s"] = ours;
+    state.counters["ffmpeg_s"] = theirs;
+    state.counters["speed_vs_ffmpeg"] = ours > 0 ? theirs / ours : 0.0;
+}
+
 constexpr long PacedBytesPerSecond = 176400;  // 44.1 kHz, 2 channels, 16 bits
 
 double monotonicSeconds() {
@@ -259,4 +296,5 @@ BENCHMARK(BM_DecodeFlac)->Iterations(3)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_SeekMp3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeTags)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMp3OnNoSound)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveformScanMp3)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMp3OnPacedOutput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

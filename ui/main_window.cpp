@@ -4,6 +4,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
+#include "audio/waveform_scan.h"
 #include "core/app_state.h"
 #include "gui/theme_palettes.h"
 #include "media/play_list.h"
@@ -17,6 +18,7 @@
 #include "ui/play_list_grid.h"
 #include "ui/seek_bar.h"
 #include "ui/time_display.h"
+#include "ui/visualiser.h"
 
 namespace {
 
@@ -223,7 +225,7 @@ bool createWidgets() {
     m.play = transportButton(u"4", PlayButtonPlay, onPlay);
     m.stop = transportButton(u"<", 3, onStop);
     m.next = transportButton(u"8", 4, onNext);
-    m.visualiser = add(new Canvas(onNothing, 0, 0));
+    m.visualiser = add(new Canvas(visualiserHandler, 0, 0));
     for (int i = 0; i < m.window.widgetCount; ++i) {
         if (!m.window.widgets[i]) return false;
     }
@@ -517,6 +519,12 @@ void MainWindow::refreshVolume(GuiWindow&) {
     if (!ready) return;
     setVolumeSliderColour();
     if (appState().isSmall) toggleSmallMode(ReapplySmallColours);
+}
+
+void MainWindow::refreshVisualiserPalette(const ThemePalette&) {
+    // The waveform's colours follow the theme; the visualiser reads the theme
+    // on every frame.
+    setWaveformPalette();
 }
 
 // ---- Creation and messages -------------------------------------------------------------

@@ -153,6 +153,7 @@ struct MainWindow : MediaHost, PanelHost, ThemeHost {
     void refreshVolume(GuiWindow&) override;
     bool wantsRelayout() override { return ready; }
     void relayoutApplication(GuiWindow&) override { applyLayout(); }
+    void refreshVisualiserPalette(const ThemePalette&) override;
 };
 
 // The process-wide main window.

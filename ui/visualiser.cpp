@@ -1,0 +1,87 @@
+#include "ui/visualiser.h"
+
+#include "audio/audio_engine.h"
+#include "audio/playback_channel.h"
+#include "audio/visualisation.h"
+#include "core/app_state.h"
+#include "gui/drawing.h"
+#include "platform/audio/bass.h"
+#include "platform/device_context.h"
+#include "platform/text_drawing.h"
+#include "ui/main_window.h"
+
+namespace {
+
+unsigned tickCounter = 0;
+
+int visualMode(const Canvas& canvas) {
+    return canvas.toggleState == 2 ? VisualOscilloscope : VisualSpectrum;
+}
+
+void drawStoppedText(Canvas& canvas, HDC dc) {
+    const bool light = appState().Theme > 1101;
+    SetTextColor(dc, light ? 0x3F7278 : 0xAFFFFF);
+    const int previousMode = SetBkMode(dc, TRANSPARENT);
+    const UINT previousAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+    const char16_t* title = u"可视化";
+    const char16_t* name = visualMode(canvas) == VisualSpectrum ? u"\t\r\n波谱" : u"Oscilliscope";
+    TextOutW(dc, 5, canvas.height - 38, title, static_cast<int>(std::char_traits<char16_t>::length(title)));
+    TextOutW(dc, 5, canvas.height - 24, name, static_cast<int>(std::char_traits<char16_t>::length(name)));
+    SetTextAlign(dc, previousAlign);
+    SetBkMode(dc, previousMode);
+}
+
+bool playingUnpaused() {
+    const AudioEngine& engine = audioEngine();
+    const DWORD channel = engine.channel;
+    if (!channel || BASS_ChannelIsActive(channel) != BASS_ACTIVE_PLAYING) return false;
+    return engine.transportState != TransportState::Paused;
+}
+
+}  // namespace
+
+bool drawVisualiser(bool present) {
+    Canvas* canvas = mainWindow().visualiser;
+    if (!canvas || !canvas->visible || !canvas->surface.memoryDC) return false;
+    // The mode a click chose is the one the options keep.
+    appState().SpectrumType = visualMode(*canvas) == VisualSpectrum ? 1 : 0;
+    const bool stopped = playbackStatus() == 2;
+    beginWidgetDrawing(canvas->surface, canvas->font, canvas->x, canvas->y);
+    HDC dc = canvas->surface.memoryDC;
+    drawVisualFrame(dc, visualMode(*canvas));
+    if (stopped && !appState().isSmall) drawStoppedText(*canvas, dc);
+    endWidgetDrawing(canvas->surface);
+    if (present) canvas->blit();
+    return true;
+}
+
+unsigned visualiserTicks() {
+    return tickCounter;
+}
+
+LRESULT visualiserHandler(HWND, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_CREATE:
+            initVisualSurface();
+            return 1;
+        case WM_DESTROY:
+            freeVisualSurface();
+            return 1;
+        case WM_SIZE: {
+            Canvas* canvas = mainWindow().visualiser;
+            if (canvas) resizeVisualSurface(canvas->width - 2, canvas->height - 2);
+            return 1;
+        }
+        case WM_NCPAINT:
+            return drawVisualiser(false) ? 1 : 0;
+        case WM_TIMER:
+            ++tickCounter;
+            if (playingUnpaused() && tickCounter % 2 == 0) drawVisualiser(true);
+            return 1;
+        case WM_LBUTTONDOWN:
+            // The canvas takes the press; the release switches the mode.
+            return 1;
+        default:
+            return 0;
+    }
+}
