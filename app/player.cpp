@@ -127,6 +127,9 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     if (!state.noSound) startEngine(audioEngine());
     loadStatistics(statLog());
     loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
+    registerHotkeys(mainWindow().window.hwnd);
+    registerLaunchers(mainWindow().window.hwnd);
+    installSwitcher();
     drawSeekBar(true);
     if (commandLine.hasPath) processHandOver(commandLine.record);
     showAtStart();
@@ -159,6 +162,9 @@ void endPlayer() {
     updatePlayButton();
     saveStatistics(statLog());
     stopEngine();
+    unregisterHotkeys(mainWindow().window.hwnd);
+    unregisterLaunchers(mainWindow().window.hwnd);
+    removeSwitcher();
     stopListeningForInstances();
     PostQuitMessage(0);
 }
