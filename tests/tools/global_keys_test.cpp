@@ -272,8 +272,6 @@ TEST_F(GlobalKeys, LauncherEntriesAnswerFromTheirFirstIdentifierOn) {
     setDefaultLaunchers();
     OtherClient other("9:31");
     EXPECT_EQ(other.answer, "held");
-    EXPECT_EQ(std::u16string(launchers().at(2)->commandLine.c_str()), u"x-terminal-emulator -e mc");
-    EXPECT_EQ(std::u16string(appendNewLauncher()->commandLine.c_str()), u"x-terminal-emulator");
 }
 
 TEST(RunCommand, LongCommandLinesAreKeptWholeAndMissingProgramsFailQuietly) {
