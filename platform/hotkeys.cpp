@@ -21,16 +21,16 @@ struct Registration {
     UINT virtualKey = 0;
     KeyCode keycode = 0;
     unsigned grabbed = 0;  // X modifier mask without the lock keys
+    unsigned numLock = 0;  // the modifier Num Lock was on when grabbed
 };
 
 std::vector<Registration> registrations;
-// The lock modifiers the grabs are repeated for: Caps Lock and whatever
-// modifier Num Lock sits on (Mod2 on nearly every keyboard).
-unsigned lockMasks = LockMask | Mod2Mask;
 
 constexpr unsigned ModifierBits =
     ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
+// The grabs are repeated for Caps Lock and for whatever modifier Num Lock
+// sits on (Mod2 on nearly every keyboard).
 unsigned numLockMask(Display* display) {
     const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
     XModifierKeymap* map = XGetModifierMapping(display);
@@ -44,7 +44,7 @@ unsigned numLockMask(Display* display) {
     XFreeModifiermap(map);
     // Num Lock on Shift, Control or Lock would make those keys useless to
     // hotkeys; treat it as absent then.
-    return mask > LockMask ? mask : 0;
+    return mask >= Mod1Mask ? mask : 0;
 }
 
 unsigned xModifiers(UINT modifiers) {
@@ -60,8 +60,8 @@ std::array<unsigned, 4> lockCombinations(unsigned numLock) {
     return {0u, static_cast<unsigned>(LockMask), numLock, LockMask | numLock};
 }
 
-void ungrabAll(Display* display, const Registration& r, unsigned numLock) {
-    for (unsigned locks : lockCombinations(numLock))
+void ungrabAll(Display* display, const Registration& r) {
+    for (unsigned locks : lockCombinations(r.numLock))
         XUngrabKey(display, r.keycode, r.grabbed | locks, x11::rootWindow());
 }
 
@@ -84,9 +84,9 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     for (const Registration& other : registrations) {
         if (other.keycode == r.keycode && other.grabbed == r.grabbed) return FALSE;
     }
-    const unsigned numLock = numLockMask(display);
+    r.numLock = numLockMask(display);
     x11::ErrorTrap trap;
-    for (unsigned locks : lockCombinations(numLock)) {
+    for (unsigned locks : lockCombinations(r.numLock)) {
         XGrabKey(display, r.keycode, r.grabbed | locks, x11::rootWindow(), False, GrabModeAsync,
                  GrabModeAsync);
     }
@@ -94,22 +94,20 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
         // Another program holds at least one of the combinations; the ones
         // granted are given back so nothing is left half registered.
         x11::ErrorTrap release;
-        ungrabAll(display, r, numLock);
+        ungrabAll(display, r);
         (void)release.failed();
         return FALSE;
     }
-    lockMasks = LockMask | numLock;
     registrations.push_back(r);
     return TRUE;
 }
 
 BOOL UnregisterHotKey(HWND hwnd, int id) {
     Display* display = x11::connected() ? x11::display() : nullptr;
-    const unsigned numLock = lockMasks & ~static_cast<unsigned>(LockMask);
     bool found = false;
     std::erase_if(registrations, [&](const Registration& r) {
         if (r.hwnd != hwnd || r.id != id) return false;
-        if (display) ungrabAll(display, r, numLock);
+        if (display) ungrabAll(display, r);
         found = true;
         return true;
     });
@@ -128,8 +126,8 @@ bool handleEvent(const XEvent& event) {
         return std::any_of(registrations.begin(), registrations.end(),
                            [&](const Registration& r) { return r.keycode == key.keycode; });
     }
-    const unsigned held = key.state & ModifierBits & ~lockMasks;
     for (const Registration& r : registrations) {
+        const unsigned held = key.state & ModifierBits & ~(LockMask | r.numLock);
         if (r.keycode != key.keycode || r.grabbed != held) continue;
         PostMessageW(r.hwnd, WM_HOTKEY, static_cast<WPARAM>(r.id), MAKELPARAM(r.modifiers, r.virtualKey));
         return true;
