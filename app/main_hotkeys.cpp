@@ -152,11 +152,29 @@ void runHotkeyAction(WPARAM id) {
         // Not wired yet: the system volume (14 to 23), the on-screen display
         // (28, 29) and the window and process tools (31 to 39) each take one
         // line here once their parts exist.
-        case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
             break;
-        case 28: case 29:
+        case 28:
+        case 29:
             break;
-        case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 39:
             break;
         case 41:
             // The desktop composition switch does not exist on this system.

@@ -15,8 +15,8 @@ struct KeyboardSwitcher {
     std::uint32_t modifiers = 0x10;  // only the switched-off bit is used
     std::uint32_t key = 0x14;        // Caps Lock
     bool active = false;
-    bool hook = false;     // the key is taken
-    NamedMark event = 0;   // the mark "QuelmorKeyboardSwitcher"
+    bool hook = false;    // the key is taken
+    NamedMark event = 0;  // the mark "QuelmorKeyboardSwitcher"
 };
 
 KeyboardSwitcher& keyboardSwitcher();

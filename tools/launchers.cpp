@@ -64,8 +64,8 @@ void registerLaunchers(HWND window) {
     for (std::int32_t i = 0; i < list.count; ++i) {
         LauncherEntry* entry = list.items[i];
         if (!entry || (entry->modifiers & HotkeySwitchedOff)) continue;
-        entry->registered = entry->registered ||
-                            RegisterHotKey(window, static_cast<int>(LauncherFirstId) + i, entry->modifiers, entry->key);
+        entry->registered = entry->registered || RegisterHotKey(window, static_cast<int>(LauncherFirstId) + i,
+                                                                entry->modifiers, entry->key);
     }
 }
 
