@@ -99,15 +99,15 @@ TEST(KeyNames, OwnTableThenKeyboardCaptions) {
         std::u16string name;
     };
     for (const auto& c : std::vector<Case>{{0xAB, u"浏览器收藏夹"},
-                                           {0xB3, u"播放/暂停"},
-                                           {0x5F, u"Sleep"},
-                                           {VK_UP, u"Up"},
-                                           {VK_F1, u"F1"},
-                                           {VK_F24, u"F24"},
-                                           {0x41, u"A"},
-                                           {VK_NUMPAD0, u"Num 0"},
-                                           {VK_ESCAPE, u"Esc"},
-                                           {VK_CAPITAL, u"Caps Lock"}}) {
+                                          {0xB3, u"播放/暂停"},
+                                          {0x5F, u"Sleep"},
+                                          {VK_UP, u"Up"},
+                                          {VK_F1, u"F1"},
+                                          {VK_F24, u"F24"},
+                                          {0x41, u"A"},
+                                          {VK_NUMPAD0, u"Num 0"},
+                                          {VK_ESCAPE, u"Esc"},
+                                          {VK_CAPITAL, u"Caps Lock"}}) {
         TextBuffer name;
         keyName(name, c.code);
         EXPECT_EQ(name.view(), c.name) << c.code;
@@ -137,7 +137,7 @@ TEST_F(Bindings, LaunchersRoundTripAndFallBack) {
     EXPECT_EQ(list.items[0]->commandLine.view(), u"xterm -e top");
     EXPECT_EQ(list.items[1]->commandLine.view(), u"x-terminal-emulator");  // no 01s
     EXPECT_EQ(list.items[1]->key, 0x42u);
-    EXPECT_EQ(list.items[2]->modifiers, unsigned(MOD_WIN));  // no 02: a new entry's binding
+    EXPECT_EQ(list.items[2]->modifiers, unsigned(MOD_WIN));   // no 02: a new entry's binding
     EXPECT_EQ(list.items[2]->commandLine.view(), u"gimp");
 
     std::filesystem::remove(folder.settingsFile());
