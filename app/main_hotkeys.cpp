@@ -1,6 +1,6 @@
-// The player's own hotkey numbers: what WM_HOTKEY does for the transport,
-// seeking, the player volume, showing the window, closing and the launcher
-// entries. The transport buttons and Space send the same numbers.
+// What WM_HOTKEY does for each hotkey number: the transport, seeking, the
+// player volume, showing the window, bar and window mode, closing and the
+// launcher entries. The transport buttons and Space send the same numbers.
 #include <algorithm>
 #include <cstdint>
 
@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "media/play_order.h"
 #include "platform/message_queue.h"
+#include "platform/window_system.h"
 #include "tools/hotkeys.h"
 #include "tools/launchers.h"
 #include "ui/main_window.h"
@@ -39,6 +40,25 @@ void stepPlayerVolume(int direction) {
     volumeTick();
 }
 
+// Bar mode and window mode change places. Entering bar mode gives the
+// foreground back to the window that had it before the player, so the bar
+// does not take the keyboard from the program being used.
+void switchBarMode() {
+    MainWindow& m = mainWindow();
+    const HWND hwnd = m.window.hwnd;
+    if (!hwnd) return;
+    if (!appState().isVisible) showMainWindow(false);
+    toggleSmallMode(ToggleWithoutClick);
+    const HWND previous = rememberedForegroundWindow();
+    if (appState().isSmall && previous && previous != hwnd && IsWindow(previous)) {
+        SendMessageW(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+        SetForegroundWindow(previous);
+    } else {
+        SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+        SetForegroundWindow(hwnd);
+    }
+}
+
 // Previous or next asked for while a folder add writes the PlayList's rows.
 WPARAM deferredHotkey = 0;
 
@@ -55,7 +75,7 @@ void hotkeyAction(WPARAM id) {
     if (hooks.hotkeyAction) {
         hooks.hotkeyAction(id);
     } else {
-        playerHotkeyAction(id);
+        runHotkeyAction(id);
     }
 }
 
@@ -70,9 +90,10 @@ void runDeferredHotkey() {
     hotkeyAction(id);
 }
 
-void playerHotkeyAction(WPARAM id) {
+void runHotkeyAction(WPARAM id) {
     MainWindow& m = mainWindow();
     if (id >= LauncherFirstId) {
+        // A program that cannot be started is silently not started.
         const LauncherEntry* entry = launchers().at(static_cast<std::int32_t>(id - LauncherFirstId));
         if (entry) runCommand(entry->commandLine.c_str());
         return;
@@ -118,12 +139,45 @@ void playerHotkeyAction(WPARAM id) {
                 showMainWindow(true);
             }
             break;
+        case 27:
+            switchBarMode();
+            break;
         case 30:
             if (m.window.hwnd) SendMessageW(m.window.hwnd, WM_DESTROY, 0, 0);
             break;
         case 40:
             mainWindowEvents().playPressed(true);
             updatePlayButton();
+            break;
+        // Not wired yet: the system volume (14 to 23), the on-screen display
+        // (28, 29) and the window and process tools (31 to 39) each take one
+        // line here once their parts exist.
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+            break;
+        case 28:
+        case 29:
+            break;
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 39:
+            break;
+        case 41:
+            // The desktop composition switch does not exist on this system.
             break;
         default:
             break;

@@ -75,7 +75,7 @@ struct ProcedureHooks {
     std::function<void()> openSettings;
     // WM_DROPFILES with its drop handle (default: nothing).
     std::function<void(WPARAM)> dropFiles;
-    // WM_HOTKEY and the keys that act as hotkeys (default: playerHotkeyAction).
+    // WM_HOTKEY and the keys that act as hotkeys (default: runHotkeyAction).
     std::function<void(WPARAM)> hotkeyAction;
     // Inserts the output devices at the top of the pop-up menu and returns
     // how many (default: the audio library's devices 1, 2, ...).
@@ -87,12 +87,13 @@ struct ProcedureHooks {
 };
 ProcedureHooks setProcedureHooks(ProcedureHooks hooks);
 
-// The actions of the player's own hotkey numbers that need nothing beyond
-// the play order, the channel and the main window: 0 to 13 (previous,
+// The action of a hotkey number (WM_HOTKEY's wParam): 0 to 13 (previous,
 // play/pause, stop, next, seeking), 24 and 25 (player volume), 26 (show or
-// hide), 30 (close), 40 (the current track again) and the launcher entries
-// from 0xFFFF on. Other numbers do nothing here.
-void playerHotkeyAction(WPARAM id);
+// hide), 27 (bar or window mode), 30 (close), 40 (the current track again)
+// and the launcher entries from 0xFFFF on. The system volume, the on-screen
+// display and the window tools are not wired yet; 41 (desktop composition)
+// has nothing to act on here.
+void runHotkeyAction(WPARAM id);
 
 // Volume steps of the keys and the wheel: count steps up (negative: down),
 // each finer near silence; the slider shows the result and the volume

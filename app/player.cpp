@@ -145,6 +145,9 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     if (!state.noSound) startEngine(audioEngine());
     loadStatistics(statLog());
     loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
+    registerHotkeys(mainWindow().window.hwnd);
+    registerLaunchers(mainWindow().window.hwnd);
+    installSwitcher();
     drawSeekBar(true);
     if (commandLine.hasPath) processHandOver(commandLine.record);
     showAtStart();
@@ -181,6 +184,9 @@ void endPlayer() {
     saveStatistics(statLog());
     endWaveform();
     stopEngine();
+    unregisterHotkeys(mainWindow().window.hwnd);
+    unregisterLaunchers(mainWindow().window.hwnd);
+    removeSwitcher();
     stopListeningForInstances();
     stopMediaPlayerRemote();
     PostQuitMessage(0);

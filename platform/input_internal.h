@@ -67,6 +67,22 @@ void pointerOver(Window xid);
 
 }  // namespace cursors
 
+namespace hotkeys {
+
+// Presses of registered hotkeys on the root window become WM_HOTKEY (true
+// when the event was one of them).
+bool handleEvent(const XEvent& event);
+
+}  // namespace hotkeys
+
+namespace layoutSwitch {
+
+// The layout switcher's key and requests for its named mark (true when the
+// event was one of them).
+bool handleEvent(const XEvent& event);
+
+}  // namespace layoutSwitch
+
 namespace clipboard {
 
 // Selection traffic for the clipboard (true when the event was one).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/settings_store.h"
+#include "platform/hotkeys.h"
 #include "platform/key_names.h"
 #include "platform/virtual_key_codes.h"
 
@@ -88,6 +89,9 @@ constexpr std::array<NamedKey, 19> OwnKeyNames{{
     {0xB7, u"Launch App2"},
 }};
 
+// The window the bindings were last registered for.
+HWND hotkeyWindow = 0;
+
 std::u16string twoDigits(int id) {
     return {static_cast<char16_t>(u'0' + id / 10), static_cast<char16_t>(u'0' + id % 10)};
 }
@@ -100,9 +104,25 @@ std::array<HotkeyEntry, HotkeyCount>& hotkeyTable() {
 }
 
 void setDefaultHotkeys() {
-    // Registration with the window system is owned by the registrar; here the
-    // table only forgets what was registered.
+    if (hotkeyWindow) unregisterHotkeys(hotkeyWindow);
     hotkeyTable() = DefaultHotkeys;
+}
+
+void registerHotkeys(HWND window) {
+    hotkeyWindow = window;
+    auto& table = hotkeyTable();
+    for (int id = 0; id < HotkeyCount; ++id) {
+        HotkeyEntry& entry = table[id];
+        if (entry.modifiers & HotkeySwitchedOff) continue;
+        entry.registered = entry.registered || RegisterHotKey(window, id, entry.modifiers, entry.key);
+    }
+}
+
+void unregisterHotkeys(HWND window) {
+    for (int id = 0; id < HotkeyCount; ++id) {
+        UnregisterHotKey(window, id);
+        hotkeyTable()[id].registered = false;
+    }
 }
 
 void loadHotkeys() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text_buffer.h"
+#include "platform/win_types.h"
 
 constexpr int HotkeyCount = 42;
 // Modifier bit that switches a binding off (never registered).
@@ -21,8 +22,16 @@ struct HotkeyEntry {
 // The process-wide table, indexed by hotkey identifier.
 std::array<HotkeyEntry, HotkeyCount>& hotkeyTable();
 
-// Clears every registered flag and puts the built-in bindings back.
+// Releases what registerHotkeys registered, clears every registered flag and
+// puts the built-in bindings back.
 void setDefaultHotkeys();
+
+// Registers every binding that is not switched off as a system-wide hotkey of
+// the window (identifier = table index). A binding another program holds
+// keeps its registered flag false; nothing is shown.
+void registerHotkeys(HWND window);
+// Releases identifiers 0 to 41 of the window and clears every registered flag.
+void unregisterHotkeys(HWND window);
 
 // Reads the HotKeys section; absent keys keep their current bindings.
 void loadHotkeys();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/settings_store.h"
+#include "platform/hotkeys.h"
 #include "platform/process_launch.h"
 #include "platform/virtual_key_codes.h"
 #include "tools/hotkeys.h"
@@ -16,14 +17,22 @@ struct DefaultLauncher {
     std::uint32_t key;
 };
 
+// The desktop's browser, file manager, console file manager, painter,
+// calculator and text editor.
 constexpr std::array<DefaultLauncher, 6> DefaultLaunchers{{
-    {u"c:\\Program Files\\Internet Explorer\\IEXPLORE.EXE", 0, VK_BROWSER_HOME},
-    {u"explorer.exe c:", MOD_SHIFT, VK_BROWSER_HOME},
-    {u"c:\\Program Files\\Far\\Far.exe", MOD_WIN, 0x5A},
-    {u"System32\\mspaint.exe", MOD_CONTROL | MOD_ALT, VK_END},
-    {u"System32\\calc.exe", MOD_CONTROL | MOD_ALT, VK_DOWN},
-    {u"System32\\notepad.exe", MOD_WIN, 0x58},
+    {u"x-www-browser", 0, VK_BROWSER_HOME},
+    {u"xdg-open /", MOD_SHIFT, VK_BROWSER_HOME},
+    {u"x-terminal-emulator -e mc", MOD_WIN, 0x5A},
+    {u"gimp", MOD_CONTROL | MOD_ALT, VK_END},
+    {u"gnome-calculator", MOD_CONTROL | MOD_ALT, VK_DOWN},
+    {u"gedit", MOD_WIN, 0x58},
 }};
+
+// A new entry opens a terminal.
+constexpr const char16_t* NewLauncherCommand = u"x-terminal-emulator";
+
+// The window the entries were last registered for.
+HWND launcherWindow = 0;
 
 std::u16string entryKey(int index) {
     std::u16string key;
@@ -42,14 +51,34 @@ PtrArray<LauncherEntry>& launchers() {
 LauncherEntry* appendNewLauncher() {
     LauncherEntry* entry = launchers().appendNew();
     if (!entry) return nullptr;
-    entry->commandLine.assign(u"cmd.exe");
+    entry->commandLine.assign(NewLauncherCommand);
     entry->modifiers = MOD_WIN;
     entry->key = 0x41;
     entry->registered = false;
     return entry;
 }
 
+void registerLaunchers(HWND window) {
+    launcherWindow = window;
+    PtrArray<LauncherEntry>& list = launchers();
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        LauncherEntry* entry = list.items[i];
+        if (!entry || (entry->modifiers & HotkeySwitchedOff)) continue;
+        entry->registered = entry->registered || RegisterHotKey(window, static_cast<int>(LauncherFirstId) + i,
+                                                                entry->modifiers, entry->key);
+    }
+}
+
+void unregisterLaunchers(HWND window) {
+    PtrArray<LauncherEntry>& list = launchers();
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        UnregisterHotKey(window, static_cast<int>(LauncherFirstId) + i);
+        if (list.items[i]) list.items[i]->registered = false;
+    }
+}
+
 void setDefaultLaunchers() {
+    if (launcherWindow) unregisterLaunchers(launcherWindow);
     launchers().freeAll();
     for (const auto& preset : DefaultLaunchers) {
         LauncherEntry* entry = appendNewLauncher();
@@ -69,6 +98,8 @@ void loadLaunchers() {
         setDefaultLaunchers();
         return;
     }
+    // Entries about to be replaced give their keys back first.
+    if (launcherWindow) unregisterLaunchers(launcherWindow);
     launchers().freeAll();
     // A damaged count cannot ask for more entries than the section could hold.
     number = std::min<std::uint32_t>(number, static_cast<std::uint32_t>(store.entries.count));

@@ -7,6 +7,7 @@
 
 #include "core/ptr_array.h"
 #include "core/text_buffer.h"
+#include "platform/win_types.h"
 
 constexpr std::uint32_t LauncherFirstId = 0xFFFF;
 
@@ -22,9 +23,14 @@ PtrArray<LauncherEntry>& launchers();
 // A new entry as the settings dialog and the loader create it.
 LauncherEntry* appendNewLauncher();
 
-// Forgets the registered flags, empties the list and puts the six built-in
-// entries in.
+// Releases what registerLaunchers registered, empties the list and puts the
+// six built-in entries in.
 void setDefaultLaunchers();
+// Registers every entry that is not switched off as hotkey LauncherFirstId + i
+// of the window; an entry another program holds keeps registered false.
+void registerLaunchers(HWND window);
+// Releases every entry's identifier and clears the registered flags.
+void unregisterLaunchers(HWND window);
 void loadLaunchers();
 // Appends the HotKeysManager section to Settings.ini.
 void saveLaunchers();

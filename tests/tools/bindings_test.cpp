@@ -117,7 +117,8 @@ TEST(KeyNames, OwnTableThenKeyboardCaptions) {
 TEST_F(Bindings, LauncherDefaults) {
     auto& list = launchers();
     ASSERT_EQ(list.count, 6);
-    EXPECT_EQ(list.items[0]->commandLine.view(), u"c:\\Program Files\\Internet Explorer\\IEXPLORE.EXE");
+    EXPECT_EQ(list.items[0]->commandLine.view(), u"x-www-browser");
+    EXPECT_EQ(list.items[2]->commandLine.view(), u"x-terminal-emulator -e mc");
     EXPECT_EQ(list.items[0]->key, VK_BROWSER_HOME);
     EXPECT_EQ(list.items[1]->modifiers, unsigned(MOD_SHIFT));
     EXPECT_EQ(list.items[3]->modifiers, unsigned(MOD_CONTROL | MOD_ALT));
@@ -134,7 +135,7 @@ TEST_F(Bindings, LaunchersRoundTripAndFallBack) {
     ASSERT_EQ(list.count, 3);
     EXPECT_EQ(list.items[0]->modifiers, HotkeySwitchedOff);
     EXPECT_EQ(list.items[0]->commandLine.view(), u"xterm -e top");
-    EXPECT_EQ(list.items[1]->commandLine.view(), u"cmd.exe");  // no 01s
+    EXPECT_EQ(list.items[1]->commandLine.view(), u"x-terminal-emulator");  // no 01s
     EXPECT_EQ(list.items[1]->key, 0x42u);
     EXPECT_EQ(list.items[2]->modifiers, unsigned(MOD_WIN));   // no 02: a new entry's binding
     EXPECT_EQ(list.items[2]->commandLine.view(), u"gimp");
@@ -143,7 +144,7 @@ TEST_F(Bindings, LaunchersRoundTripAndFallBack) {
     saveLaunchers();
     EXPECT_EQ(folder.settings(),
               "\xEF\xBB\xBF[HotKeysManager]\r\nNumber = 3\r\n00 = 1000000041\r\n00s = xterm -e top\r\n"
-              "01 = 200000042\r\n01s = cmd.exe\r\n02 = 800000041\r\n02s = gimp\r\n");
+              "01 = 200000042\r\n01s = x-terminal-emulator\r\n02 = 800000041\r\n02s = gimp\r\n");
 }
 
 TEST_F(Bindings, LaunchersWithZeroOrDamagedCount) {
