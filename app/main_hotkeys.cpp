@@ -12,6 +12,7 @@
 #include "platform/window_system.h"
 #include "tools/hotkeys.h"
 #include "tools/launchers.h"
+#include "tools/window_tools.h"
 #include "ui/main_window.h"
 #include "ui/play_list_grid.h"
 
@@ -149,9 +150,8 @@ void runHotkeyAction(WPARAM id) {
             mainWindowEvents().playPressed(true);
             updatePlayButton();
             break;
-        // Not wired yet: the system volume (14 to 23), the on-screen display
-        // (28, 29) and the window and process tools (31 to 39) each take one
-        // line here once their parts exist.
+        // Not wired yet: the system volume (14 to 23) and the on-screen
+        // display (28, 29) each take one line here once their parts exist.
         case 14:
         case 15:
         case 16:
@@ -175,6 +175,7 @@ void runHotkeyAction(WPARAM id) {
         case 37:
         case 38:
         case 39:
+            runWindowTool(static_cast<int>(id));
             break;
         case 41:
             // The desktop composition switch does not exist on this system.

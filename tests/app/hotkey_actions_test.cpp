@@ -21,6 +21,7 @@
 #include "tests/support/xvfb.h"
 #include "tools/hotkeys.h"
 #include "tools/launchers.h"
+#include "tools/window_tools.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -63,6 +64,10 @@ protected:
         setDefaultLaunchers();
         registerHotkeys(m.window.hwnd);
         registerLaunchers(m.window.hwnd);
+        WindowToolHooks tools;
+        tools.mainWindow = [] { return mainWindow().window.hwnd; };
+        tools.applyOnTop = setTopmost;
+        setWindowToolHooks(std::move(tools));
         previousStart = setProcessStartHook([this](const std::vector<std::u16string>& arguments) {
             started.push_back(arguments);
             return true;
@@ -70,6 +75,7 @@ protected:
     }
     void TearDown() override {
         setProcessStartHook(previousStart);
+        setWindowToolHooks({});
         unregisterHotkeys(m.window.hwnd);
         unregisterLaunchers(m.window.hwnd);
         destroyMainWindow();
@@ -113,6 +119,12 @@ TEST_F(HotkeyActions, EachKindOfActionThroughAKeyPress) {
     EXPECT_TRUE(pressUntil(MOD_WIN, 0x58, [&] { return !started.empty(); }));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], std::vector<std::u16string>{u"gedit"});
+
+    // Win+Shift+T: the on-top tool acts on the foreground window, here the
+    // player's own, whose setting it turns.
+    ASSERT_TRUE(test::pumpUntil([&] { return GetForegroundWindow() == mainWindow().window.hwnd; }));
+    const bool onTop = state.isOnTop;
+    EXPECT_TRUE(pressUntil(MOD_WIN | MOD_SHIFT, 0x54, [&] { return state.isOnTop != onTop; }));
 
     // Numbers not wired yet and the composition switch change nothing.
     const std::uint32_t volume = state.PlayerVolume;
