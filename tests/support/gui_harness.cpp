@@ -134,8 +134,19 @@ int ToolkitWindow::received(UINT message) const {
 }
 
 bool takeFocus(HWND window) {
-    SetForegroundWindow(window);
-    return pumpUntil([window] { return GetActiveWindow() == window; }, 3000);
+    // A window manager under load may drop a request: ask again until the
+    // focus arrives. One that was still starting when the window was mapped
+    // may never have taken the window in: mapping it again hands it over.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SetForegroundWindow(window);
+        if (pumpUntil([window] { return GetActiveWindow() == window; }, 200)) return true;
+        if (attempt % 5 == 4) {
+            ShowWindow(window, SW_HIDE);
+            pumpFor(50);
+            ShowWindow(window, SW_SHOWNORMAL);
+        }
+    }
+    return false;
 }
 
 HeldKey::HeldKey(UINT virtualKey) : key_(virtualKey) {
