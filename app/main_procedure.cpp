@@ -10,6 +10,7 @@
 #include "app/instance.h"
 #include "app/main_procedure_internal.h"
 #include "app/player.h"
+#include "app/stream_watch.h"
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
 #include "core/app_state.h"
@@ -192,6 +193,9 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             return true;
         case WM_APP:
             trayNotification(lParam);
+            return true;
+        case WM_STREAMREPORT:
+            streamReportArrived();
             return true;
         default:
             return false;

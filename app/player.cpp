@@ -11,6 +11,7 @@
 #include "app/main_procedure.h"
 #include "app/options.h"
 #include "app/player_options.h"
+#include "app/stream_watch.h"
 #include "audio/engine.h"
 #include "audio/stream_information.h"
 #include "core/app_state.h"
@@ -115,6 +116,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     listenForInstances(title.c_str(), mainWindow().window.hwnd);
     loadTransportGlyphs();
     installMainWindowHosts();
+    installStreamWatch();
     // From here a signal or the loss of the display runs the ending.
     setSessionEndHandler(endPlayer);
     installCueTrackOpener();
@@ -154,6 +156,8 @@ void endPlayer() {
     waitForAddSelection();
     saveSettings(&playerOptions());
     commitPendingStatistics();
+    // A stream still connecting gives up; its thread has ended after this.
+    removeStreamWatch();
     stopPlayback(false, true);
     refreshTimeDisplay(false, true);
     updatePlayButton();
