@@ -22,8 +22,8 @@ struct StreamReport {
     enum Kind { Status, Opened, Failed, TitleChanged } kind = Status;
     unsigned generation = 0;
     ConnectionState state = ConnectionState::Idle;
-    std::u16string text;     // Status: the status text; Opened: the address that worked
-    HSTREAM stream = 0;      // Opened
+    std::u16string text;  // Status: the status text; Opened: the address that worked
+    HSTREAM stream = 0;   // Opened
 };
 
 struct ConnectRun {
@@ -31,7 +31,7 @@ struct ConnectRun {
     std::deque<StreamReport> reports;
     std::thread thread;
     std::atomic<unsigned> generation{0};  // of the newest connect; 0 never used
-    unsigned threadGeneration = 0;         // the one `thread` was started for (GUI thread)
+    unsigned threadGeneration = 0;        // the one `thread` was started for (GUI thread)
     std::atomic<bool> running{false};
     std::atomic<StreamReportPoster> poster{nullptr};
     unsigned watchCounter = 0;
@@ -260,7 +260,8 @@ StreamWatchAction watchBuffering(AudioEngine& engine) {
             if (progress <= StartPercent && connected != 0) return StreamWatchAction::None;
             BASS_ChannelSetSync(channel, BASS_SYNC_META, 0, onTitleChange, nullptr);
             BASS_ChannelSetSync(channel, BASS_SYNC_OGG_CHANGE, 0, onTitleChange, nullptr);
-            BASS_ChannelSetAttribute(channel, BASS_ATTRIB_VOL, static_cast<float>(appState().PlayerVolume) / 65535.0f);
+            BASS_ChannelSetAttribute(channel, BASS_ATTRIB_VOL,
+                                     static_cast<float>(appState().PlayerVolume) / 65535.0f);
             engine.transportState = TransportState::Loaded;
             engine.connectionState = ConnectionState::Streaming;
             return StreamWatchAction::StartPlayback;

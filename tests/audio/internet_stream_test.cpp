@@ -147,7 +147,8 @@ TEST_F(InternetStreamTest, AStationConnectsBuffersPlaysAndFollowsItsTitle) {
     EXPECT_NE(audioEngine().channel.load(), ConnectingPlaceholder);
     EXPECT_EQ(audioEngine().transportState.load(), TransportState::Playing);
     // The second title comes 192 KB into the stream, while it plays.
-    EXPECT_TRUE(pumpUntil([&] { return events_.saw("Artist - Song"); }, 5s)) << ::testing::PrintToString(events_.titles);
+    EXPECT_TRUE(pumpUntil([&] { return events_.saw("Artist - Song"); }, 5s))
+        << ::testing::PrintToString(events_.titles);
     EXPECT_TRUE(pumpUntil([&] { return events_.saw("Next Song"); }));
 
     closeChannel();
@@ -194,7 +195,8 @@ TEST_F(InternetStreamTest, ATitleInAnEightBitCodePageIsShownDecoded) {
     const std::u16string station = address("/cp1251");
     ASSERT_TRUE(openTrack(station.c_str(), true, true));
     ASSERT_TRUE(pumpUntil(playing));
-    EXPECT_TRUE(pumpUntil([&] { return events_.saw("Кино - Звезда"); }, 5s)) << ::testing::PrintToString(events_.titles);
+    EXPECT_TRUE(pumpUntil([&] { return events_.saw("Кино - Звезда"); }, 5s))
+        << ::testing::PrintToString(events_.titles);
 }
 
 TEST_F(InternetStreamTest, OfSeveralAddressesTheFirstThatAnswersPlays) {
@@ -257,7 +259,8 @@ TEST_F(InternetStreamTest, StoppingWhileConnectingLeavesNothingBehind) {
 }
 
 TEST(InternetStreamText, AddressListsAndRequestTexts) {
-    EXPECT_EQ(splitStreamAddresses(u" http://a/1 |http://b/2\r||  "), (std::vector<std::u16string>{u"http://a/1", u"http://b/2"}));
+    EXPECT_EQ(splitStreamAddresses(u" http://a/1 |http://b/2\r||  "),
+              (std::vector<std::u16string>{u"http://a/1", u"http://b/2"}));
     EXPECT_TRUE(splitStreamAddresses(u"").empty());
     EXPECT_EQ(requestingText(1, 1), u"Sending request...");
     EXPECT_EQ(requestingText(2, 3), u"Sending request 2...");

@@ -106,7 +106,8 @@ server.serve_forever()
 
 }  // namespace
 
-RadioServer::RadioServer(const TempDir& dir, const std::filesystem::path& mp3, const std::filesystem::path& ogg) {
+RadioServer::RadioServer(const TempDir& dir, const std::filesystem::path& mp3,
+                         const std::filesystem::path& ogg) {
     std::filesystem::path script = dir / "radio_server.py";
     writeFile(script, RadioServerScript);
     int pipeEnds[2];

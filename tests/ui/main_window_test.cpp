@@ -235,7 +235,8 @@ std::vector<std::string> openedAddresses;
 
 TEST_F(MainWindowTest, DoubleClickOnTheTrackInformationSearchesLyrics) {
     openedAddresses.clear();
-    const AddressOpener previous = setAddressOpener([](const std::string& address) { openedAddresses.push_back(address); });
+    const AddressOpener previous =
+        setAddressOpener([](const std::string& address) { openedAddresses.push_back(address); });
     m.trackInfo->setCellText(0, 0, u"Song.3", -1);
     m.trackInfo->setCellText(0, 1, u"Band", -1);
     press(*m.trackInfo, 10);
@@ -243,8 +244,9 @@ TEST_F(MainWindowTest, DoubleClickOnTheTrackInformationSearchesLyrics) {
     press(*m.trackInfo, 10);  // the second press on the same pixel is the double click
     setAddressOpener(previous);
     ASSERT_EQ(openedAddresses.size(), 1u);
-    EXPECT_EQ(openedAddresses[0], "https://www.google.com/search?&q=%42%61%6E%64+%2D+%53%6F%6E%67+%6C%79%72%69%63%73"
-                                  "&ie=utf-8&oe=utf-8&btnI=I%27m+Feeling+Lucky");
+    EXPECT_EQ(openedAddresses[0],
+              "https://www.google.com/search?&q=%42%61%6E%64+%2D+%53%6F%6E%67+%6C%79%72%69%63%73"
+              "&ie=utf-8&oe=utf-8&btnI=I%27m+Feeling+Lucky");
 }
 
 TEST_F(MainWindowTest, HourTextsInTheStatusListAndTheGraphicalBar) {
