@@ -11,6 +11,7 @@
 #include "app/main_procedure_internal.h"
 #include "app/mpris.h"
 #include "app/player.h"
+#include "app/stream_watch.h"
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
 #include "core/app_state.h"
@@ -196,6 +197,9 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             return true;
         case WM_MEDIAPLAYERREQUEST:
             mediaPlayerRequest(wParam, lParam);
+            return true;
+        case WM_STREAMREPORT:
+            streamReportArrived();
             return true;
         default:
             return false;

@@ -56,7 +56,9 @@ bool engineAtRest() {
 bool mainTickCanRest() {
     MainWindow& m = mainWindow();
     if (!m.ready) return false;
-    if (tickHooks.trayIcons || tickHooks.osd || tickHooks.stream) return false;
+    // The stream stage has work only while a stream connects or plays,
+    // which engineAtRest sees.
+    if (tickHooks.trayIcons || tickHooks.osd) return false;
     if (appState().isStartDate && tickHooks.startDate) return false;
     if (deferredHotkeyWaiting() || playListResting()) return false;
     return engineAtRest() && tickCanRest(m.window) && volumeTickAtRest() && tickAtRest();

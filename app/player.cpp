@@ -13,6 +13,7 @@
 #include "app/mpris.h"
 #include "app/options.h"
 #include "app/player_options.h"
+#include "app/stream_watch.h"
 #include "audio/engine.h"
 #include "audio/stream_information.h"
 #include "core/app_state.h"
@@ -132,6 +133,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     loadTransportGlyphs();
     installMainWindowHosts();
     installWaveformHooks();
+    installStreamWatch();
     // From here a signal or the loss of the display runs the ending.
     setSessionEndHandler(endPlayer);
     installCueTrackOpener();
@@ -178,6 +180,8 @@ void endPlayer() {
     waitForAddSelection();
     saveSettings(&playerOptions());
     commitPendingStatistics();
+    // A stream still connecting gives up; its thread has ended after this.
+    removeStreamWatch();
     stopPlayback(false, true);
     refreshTimeDisplay(false, true);
     updatePlayButton();

@@ -11,6 +11,7 @@
 
 #include "audio/cue_track.h"
 #include "audio/engine_events.h"
+#include "audio/internet_stream.h"
 #include "core/app_state.h"
 #include "core/file_categories.h"
 #include "core/text_case.h"
@@ -239,6 +240,7 @@ void closeChannel() {
     AudioEngine& engine = audioEngine();
     stopWaveformScan(engine);
     if (DWORD channel = engine.channel.exchange(0)) {
+        if (channel == ConnectingPlaceholder) cancelStreamConnect();
         engine.connectionState = ConnectionState::Idle;
         BASS_ChannelStop(channel);
         BASS_MusicFree(channel);

@@ -21,7 +21,7 @@ struct GeneralKey {
 };
 
 // The General section in the order its lines are written.
-constexpr std::array<GeneralKey, 56> GeneralKeys{{
+constexpr std::array<GeneralKey, 57> GeneralKeys{{
     {u"isVisible", &AppState::isVisible},
     {u"isSmall", &AppState::isSmall},
     {u"isMaximized", &AppState::isMaximized},
@@ -78,6 +78,7 @@ constexpr std::array<GeneralKey, 56> GeneralKeys{{
     {u"lastPlayedPos", &AppState::lastPlayedPos},
     {u"lastPlayedFromPL", &AppState::lastPlayedFromPL},
     {u"isScrobblerEnabled", &AppState::isScrobblerEnabled},
+    {u"LyricsSearchHost", &AppState::LyricsSearchHost},
 }};
 
 // The loader's order, up to the keys that belong to the last played track.
@@ -95,10 +96,11 @@ constexpr std::array<std::u16string_view, 38> ReadOrderFirst{
 constexpr std::array<std::u16string_view, 4> ReadOrderLastPlayed{
     u"lastPlayedFile", u"lastPlayedPos", u"lastPlayedFromPL", u"pathReal"};
 
-constexpr std::array<std::u16string_view, 14> ReadOrderLast{
+constexpr std::array<std::u16string_view, 15> ReadOrderLast{
     u"pSeekHeight", u"pSeekHeightMaximized", u"isSmoothPause", u"isSkipSilence", u"isOnTop",
     u"marginBig",   u"marginSmall",          u"RegisteredAssociations", u"isMergeCue", u"MusicFolder",
     u"isUseAlbums", u"isCPUUsage",           u"globalCP",      u"isScrobblerEnabled",
+    u"LyricsSearchHost",
 };
 
 const GeneralKey* findKey(std::u16string_view name) {

@@ -83,6 +83,10 @@ struct AppState {
     std::int32_t lastPlayedPos = -1;  // milliseconds; -1 when nothing was playing
     bool lastPlayedFromPL = false;
     bool isScrobblerEnabled = true;
+    // The web search the track information list's double click asks for
+    // lyrics ("www.google.com" when empty); a host, or an address with its
+    // scheme.
+    TextBuffer LyricsSearchHost;
 
     // Not stored.
     RECT normalRect{};              // the normal window while maximized or small

@@ -17,6 +17,7 @@
 #include "platform/window_system.h"
 #include "ui/play_list_grid.h"
 #include "ui/seek_bar.h"
+#include "ui/lyrics_search.h"
 #include "ui/time_display.h"
 #include "ui/visualiser.h"
 
@@ -88,6 +89,11 @@ LRESULT onPlayList(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onNothing(HWND, UINT, WPARAM, LPARAM) {
+    return 1;
+}
+
+LRESULT onTrackInfo(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_LBUTTONDBLCLK) events().trackInfoDoubleClicked();
     return 1;
 }
 
@@ -214,7 +220,7 @@ bool createWidgets() {
     m.settings = add(new Button(u"设置", onSettings, 0, 0, SettingsWidth, ButtonRowHeight));
     m.engineLoad = add(new EditBox(u"", 0, 0, EngineLoadWidth, ButtonRowHeight, onNothing));
     m.location = add(new EditBox(u"C:\\", 0, 0, 100, ButtonRowHeight, onLocation));
-    m.trackInfo = add(new ListGrid(0, 0, 100, TrackInfoHeight, onNothing));
+    m.trackInfo = add(new ListGrid(0, 0, 100, TrackInfoHeight, onTrackInfo));
     m.fileList = add(new ListGrid(0, 0, 100, 100, onFileList));
     m.playListGrid = add(new PlayListGrid(0, 0, 100, 100, onPlayList));
     m.status = add(new ListGrid(0, 0, 100, StatusHeight, onNothing));
@@ -339,6 +345,10 @@ void MainWindowEvents::seekRequested(std::int32_t position) {
 
 bool MainWindowEvents::engineStarted() {
     return audioEngine().initialised;
+}
+
+void MainWindowEvents::trackInfoDoubleClicked() {
+    if (mw().trackInfo) searchLyrics(*mw().trackInfo);
 }
 
 bool MainWindowEvents::streamPlaying() {

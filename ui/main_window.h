@@ -73,6 +73,8 @@ public:
     virtual void resizeWaveform(int /*width*/, int /*height*/) {}
     // An internet stream plays (no waveform, no seeking picture).
     virtual bool streamPlaying();
+    // A left double click on the track information list: the lyrics search.
+    virtual void trackInfoDoubleClicked();
     // The volume target of pVolumeControls: read (value 0..65535 and mute),
     // set, and toggle its mute.
     virtual std::uint32_t readVolume(bool& muted);

@@ -242,7 +242,14 @@ BOOL BASS_PluginFree(HPLUGIN handle);
 
 // The player opens whole files only: mem must be FALSE, offset and length 0.
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
+// Blocks until the stream's format is known. Gives up when the server stays
+// silent for five seconds while connecting (BASS_ERROR_TIMEOUT), after
+// twenty seconds in all, or when BASS_StreamCancelURL is called.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
+// Linux addition: makes every BASS_StreamCreateURL still connecting, on any
+// thread, give up at once (BASS_ERROR_ENDED). Streams already made play on.
+// BASS_Free does the same.
+void BASS_StreamCancelURL();
 // Both free any channel, stream or module, so a probe never leaks a module.
 BOOL BASS_StreamFree(HSTREAM handle);
 QWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);

@@ -8,6 +8,7 @@
 #include "platform/audio/channel.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/output.h"
+#include "platform/audio/stream_url.h"
 
 using namespace audio;
 
@@ -85,6 +86,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND, const void*) {
 }
 
 BOOL BASS_Free() {
+    cancelUrlOpens();
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.mixer) {

@@ -28,7 +28,12 @@ namespace audio {
 
 namespace {
 
+// Connecting (until the stream's format is known) gives up when the server
+// sends nothing for ConnectTimeout, and after ConnectLimit in all, so a
+// server that answers and then trickles or stalls cannot hold the caller.
 constexpr auto ConnectTimeout = std::chrono::seconds(5);
+constexpr auto ConnectLimit = std::chrono::seconds(20);
+constexpr auto ConnectPoll = std::chrono::milliseconds(50);
 constexpr std::size_t DefaultBufferBytes = 80000;  // five seconds at 128 kbit/s
 constexpr std::size_t MinBufferBytes = 32 * 1024;
 constexpr std::size_t MaxBufferBytes = 2 * 1024 * 1024;
@@ -58,6 +63,9 @@ std::string copyTagList(const char* list) {
     return copy;
 }
 
+// Raised by cancelUrlOpens; an open that sees it change gives up.
+std::atomic<std::uint32_t> cancelSerial{0};
+
 struct DictionaryHolder {
     AVDictionary* dictionary = nullptr;
     ~DictionaryHolder() { av_dict_free(&dictionary); }
@@ -65,7 +73,7 @@ struct DictionaryHolder {
 
 class NetStream final : public Decoder {
 public:
-    NetStream(DOWNLOADPROC* proc, void* user) : proc_(proc), user_(user) {}
+    NetStream(DOWNLOADPROC* proc, void* user) : proc_(proc), user_(user), openSerial_(cancelSerial.load()) {}
     ~NetStream() override;
 
     int open(const std::string& url, DWORD offset, DWORD flags);
@@ -80,14 +88,21 @@ public:
     std::uint32_t oggSerial() const override { return oggSerial_; }
 
 private:
-    // Connecting gives up after ConnectTimeout; once connected, a silent
-    // line is waited out (the channel reports a stall) until the stream is
-    // freed. FFmpeg's own read timeout would end the stream for good.
+    // Connecting gives up after ConnectTimeout of silence, after ConnectLimit,
+    // or when cancelled; once connected, a silent line is waited out (the
+    // channel reports a stall) until the stream is freed. FFmpeg's own read
+    // timeout would end the stream for good.
     static int interrupted(void* opaque) {
         auto* self = static_cast<NetStream*>(opaque);
         if (self->abort_) return 1;
-        return self->connecting_ && std::chrono::steady_clock::now() > self->connectDeadline_ ? 1 : 0;
+        return self->connecting_ && self->connectGivenUp() ? 1 : 0;
     }
+    bool connectGivenUp() const {
+        if (cancelSerial.load() != openSerial_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        return now > connectDeadline_.load() || now > connectLimit_;
+    }
+    bool cancelled() const { return cancelSerial.load() != openSerial_; }
     static int readRing(void* self, std::uint8_t* buffer, int size);
     void download();
     void decode();
@@ -96,8 +111,10 @@ private:
     DOWNLOADPROC* proc_;
     void* user_;
     std::atomic<bool> abort_{false};
+    std::uint32_t openSerial_;
     std::atomic<bool> connecting_{true};
-    std::chrono::steady_clock::time_point connectDeadline_;
+    std::atomic<std::chrono::steady_clock::time_point> connectDeadline_{};
+    std::chrono::steady_clock::time_point connectLimit_;
     AVIOContext* http_ = nullptr;
     AVIOContext* demuxIo_ = nullptr;
     std::unique_ptr<FfmpegDecoder> inner_;
@@ -159,11 +176,15 @@ int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
     av_dict_set(&options.dictionary, "protocol_whitelist", "http,https,tcp,tls", 0);
     if (offset) av_dict_set_int(&options.dictionary, "offset", offset, 0);
     AVIOInterruptCB interrupt{&NetStream::interrupted, this};
-    connectDeadline_ = std::chrono::steady_clock::now() + ConnectTimeout;
+    const auto started = std::chrono::steady_clock::now();
+    connectDeadline_ = started + ConnectTimeout;
+    connectLimit_ = started + ConnectLimit;
     int opened = avio_open2(&http_, url.c_str(), AVIO_FLAG_READ, &interrupt, &options.dictionary);
-    bool late = std::chrono::steady_clock::now() > connectDeadline_;
-    connecting_ = false;
-    if (opened < 0) return opened == AVERROR(ETIMEDOUT) || late ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN;
+    if (opened < 0) {
+        connecting_ = false;
+        if (cancelled()) return BASS_ERROR_ENDED;
+        return opened == AVERROR(ETIMEDOUT) || connectGivenUp() ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN;
+    }
 
     std::string icyHeaders = ioOption(http_, "icy_metadata_headers");
     icyList_ = headerLinesToList(icyHeaders);
@@ -199,12 +220,21 @@ int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
     demuxer->pb = demuxIo_;
     demuxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     demuxer->interrupt_callback = interrupt;
-    if (avformat_open_input(&demuxer, nullptr, nullptr, nullptr) < 0) return BASS_ERROR_FILEFORM;
+    // Why the format could not be found: the connection gave up, or the
+    // data is no stream the decoders know.
+    auto probeError = [this](int error) {
+        connecting_ = false;
+        if (cancelled()) return BASS_ERROR_ENDED;
+        return connectGivenUp() ? BASS_ERROR_TIMEOUT : error;
+    };
+    if (avformat_open_input(&demuxer, nullptr, nullptr, nullptr) < 0) return probeError(BASS_ERROR_FILEFORM);
     FfmpegOpenOptions decodeOptions;
     decodeOptions.typer = networkStreamType;
     int error = BASS_ERROR_FILEFORM;
     inner_ = FfmpegDecoder::create(demuxer, "", decodeOptions, error);
-    if (!inner_) return error;
+    if (!inner_) return probeError(error);
+    if (connectGivenUp()) return probeError(BASS_ERROR_TIMEOUT);
+    connecting_ = false;
     format_ = inner_->format();
     format_.lengthFrames = 0;  // a stream has no known end
     queueFrames_ = format_.rate / 2;
@@ -219,7 +249,13 @@ int NetStream::readRing(void* opaque, std::uint8_t* buffer, int size) {
     // However long the network is silent: the channel meanwhile reports a
     // stall, and plays on when data comes. Only the end of the download or
     // the stream's end stops the wait.
-    self->dataReady_.wait(lock, [self] { return self->abort_ || self->ringFill_ > 0 || self->downloadDone_; });
+    auto ready = [self] { return self->abort_ || self->ringFill_ > 0 || self->downloadDone_; };
+    while (self->connecting_ && !ready()) {
+        // While the format is being found, the connect limits still apply.
+        if (self->connectGivenUp()) return AVERROR_EXIT;
+        self->dataReady_.wait_for(lock, ConnectPoll);
+    }
+    self->dataReady_.wait(lock, ready);
     if (self->abort_) return AVERROR_EXIT;
     if (self->ringFill_ == 0) return AVERROR_EOF;
     std::size_t take = std::min(static_cast<std::size_t>(size), self->ringFill_);
@@ -243,6 +279,7 @@ void NetStream::download() {
             if (avio_feof(http_)) break;
             continue;
         }
+        if (connecting_) connectDeadline_ = std::chrono::steady_clock::now() + ConnectTimeout;
         std::string packet = ioOption(http_, "icy_metadata_packet");
         if (!packet.empty() && packet != lastMetaPacket_) {
             lastMetaPacket_ = packet;
@@ -381,6 +418,10 @@ DWORD networkStreamType(const AVFormatContext* format, const AVCodecParameters* 
     default:
         return avcodec_find_decoder(codec->codec_id) ? BASS_CTYPE_STREAM : 0;
     }
+}
+
+void cancelUrlOpens() {
+    ++cancelSerial;
 }
 
 UrlOpenResult openUrlStream(const std::string& url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user) {

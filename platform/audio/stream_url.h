@@ -28,6 +28,9 @@ struct UrlOpenResult {
 // failed. Only http:// and https:// addresses are accepted.
 UrlOpenResult openUrlStream(const std::string& url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
 
+// Every open still in progress gives up (BASS_ERROR_ENDED). Any thread.
+void cancelUrlOpens();
+
 // The type code of a stream arriving over the network (any codec FFmpeg
 // decodes; the built-in codes where they apply).
 DWORD networkStreamType(const AVFormatContext* format, const AVCodecParameters* codec, const void*);

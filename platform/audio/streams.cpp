@@ -67,6 +67,10 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOA
     return finish(std::move(opened.decoder), flags, false, 0, url);
 }
 
+void BASS_StreamCancelURL() {
+    cancelUrlOpens();
+}
+
 HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD freq) {
     if (mem || !file || offset || length) {
         setError(BASS_ERROR_ILLPARAM);

@@ -27,6 +27,7 @@
 #include "tests/support/plain_main_procedure.h"
 #include "tests/support/xvfb.h"
 #include "ui/main_layout.h"
+#include "ui/lyrics_search.h"
 #include "ui/main_window.h"
 #include "ui/seek_bar.h"
 
@@ -228,6 +229,24 @@ TEST_F(MainWindowTest, ClickAtTheSeekBarsEndSkipsInsteadOfSeeking) {
     press(*m.seekBar, m.seekBar->width - 1);
     EXPECT_EQ(events.seeks.size(), 3u);
     EXPECT_FALSE(nextHotkeyPosted());
+}
+
+std::vector<std::string> openedAddresses;
+
+TEST_F(MainWindowTest, DoubleClickOnTheTrackInformationSearchesLyrics) {
+    openedAddresses.clear();
+    const AddressOpener previous =
+        setAddressOpener([](const std::string& address) { openedAddresses.push_back(address); });
+    m.trackInfo->setCellText(0, 0, u"Song.3", -1);
+    m.trackInfo->setCellText(0, 1, u"Band", -1);
+    press(*m.trackInfo, 10);
+    EXPECT_TRUE(openedAddresses.empty());
+    press(*m.trackInfo, 10);  // the second press on the same pixel is the double click
+    setAddressOpener(previous);
+    ASSERT_EQ(openedAddresses.size(), 1u);
+    EXPECT_EQ(openedAddresses[0],
+              "https://www.google.com/search?&q=%42%61%6E%64+%2D+%53%6F%6E%67+%6C%79%72%69%63%73"
+              "&ie=utf-8&oe=utf-8&btnI=I%27m+Feeling+Lucky");
 }
 
 TEST_F(MainWindowTest, HourTextsInTheStatusListAndTheGraphicalBar) {

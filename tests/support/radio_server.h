@@ -1,0 +1,45 @@
+// A radio server on 127.0.0.1 for the internet stream tests (python3, one
+// process, stopped with the object). Paths:
+//   /radio     the MP3 as an ICY stream, metadata every 8192 bytes when asked
+//              for: "StreamTitle='Artist - Song';" first, "StreamTitle='Next
+//              Song';" after 192 KB; paced at about 32 KB/s; icy-br 128,
+//              icy-genre Jazz
+//   /ogg       the Ogg Vorbis file, paced, no ICY metadata
+//   /missing   404
+//   /redirect  302 to /radio
+//   /stall     headers, then nothing (the line stays open)
+//   /close     the first 24 KB of the MP3, then the connection closes
+//   /garbage   200 with text bytes that are no audio, then closes
+//   /bigmeta   as /radio with a 4080-byte metadata block (the largest)
+//   /cp1251    as /radio with a title in code page 1251
+//   /trickle   the MP3 at 400 bytes/s
+// refusedUrl() names a port on which nothing listens.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace test {
+
+class RadioServer {
+public:
+    RadioServer(const TempDir& dir, const std::filesystem::path& mp3, const std::filesystem::path& ogg);
+    ~RadioServer();
+    RadioServer(const RadioServer&) = delete;
+    RadioServer& operator=(const RadioServer&) = delete;
+
+    bool running() const { return port_ > 0; }
+    std::string url(const std::string& path) const;
+    // An address whose connection is refused.
+    static std::string refusedUrl();
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace test
