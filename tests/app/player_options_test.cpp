@@ -199,6 +199,7 @@ TEST_F(PlayerOptionsTest, SettingsRoundTripThroughTheWindowWithTheSameValues) {
         {"lastPlayedPos", "-1"},
         {"lastPlayedFromPL", "0"},
         {"isScrobblerEnabled", "0"},
+        {"LyricsSearchHost", ""},
     };
     // Any order is read, and an unknown key disappears at the save.
     Keys shuffled(general.rbegin(), general.rend());
