@@ -303,6 +303,9 @@ protected:
     }
     // The text the focused window gets for the letter key A.
     std::u16string typedA() {
+        // Typed text goes to the focused window only; a window manager that
+        // was still starting may have moved the focus since.
+        EXPECT_TRUE(test::takeFocus(window->hwnd()));
         window->clear();
         tap(0x41);
         test::pumpUntil([&] { return !window->messagesOf(WM_CHAR).empty(); }, 2000);
