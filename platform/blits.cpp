@@ -112,6 +112,13 @@ BOOL composite(HDC target, int x, int y, int width, int height, HDC source, int 
 
 namespace gdi {
 
+void settleSharedPixels(BitmapObject& bitmap) {
+    if (!bitmap.shared || bitmap.shared->pendingRead == 0) return;
+    Display* display = x11::display();
+    if (display && LastKnownRequestProcessed(display) < bitmap.shared->pendingRead) XSync(display, False);
+    bitmap.shared->pendingRead = 0;
+}
+
 cairo_surface_t* sourceSurface(DeviceContext& dc, bool opaque, int& offsetX, int& offsetY) {
     const POINT origin = deviceOrigin(dc);
     offsetX = origin.x;
@@ -150,11 +157,13 @@ bool putToWindow(DeviceContext& target, int x, int y, int width, int height, Dev
     cairo_surface_flush(bitmap->surface);
     if (window->drawable) cairo_surface_flush(window->drawable);
     if (bitmap->shared) {
+        // The server reads the shared pixels later. Its completion event,
+        // read by the event loop, usually arrives long before the bitmap is
+        // drawn into again; settleSharedPixels waits only when it has not.
+        bitmap->shared->pendingRead = NextRequest(display);
         XShmPutImage(display, window->xid, copyContext(), bitmap->shared->image, sx, sy, dx, dy,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
-        // The server reads the shared pixels later; wait so the caller may
-        // draw into the bitmap again at once.
-        XSync(display, False);
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), True);
+        XFlush(display);
         return true;
     }
     std::vector<unsigned char> flipped;
