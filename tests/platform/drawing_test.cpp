@@ -225,6 +225,35 @@ TEST(Drawing, DibSectionsKeepTheirRowOrderAndPalette) {
     DeleteObject(upward);
 }
 
+TEST(Drawing, DibRowsLandAtTheViewportAndStopAtTheBitmapEdge) {
+    // A 4x3 top-down frame, each pixel naming its own column and row.
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = -3;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> frame(4 * 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) frame[static_cast<std::size_t>(y * 4 + x)] = 0x00100000u * (x + 1) | 0x10u * (y + 1);
+    }
+    const auto expected = [](int x, int y) { return RGB(0x10 * (x + 1), 0, 0x10 * (y + 1)); };
+
+    Canvas canvas(6, 5, RGB(1, 2, 3));
+    SetViewportOrgEx(canvas.dc, 4, 3, nullptr);
+    // Placed at (4, 3) on a 6x5 bitmap: two columns and two rows show.
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 4, 3, 0, 0, 0, 3, frame.data(), &info, DIB_RGB_COLORS), 3);
+    SetViewportOrgEx(canvas.dc, 0, 0, nullptr);
+    EXPECT_EQ(canvas.at(4, 3), expected(0, 0));
+    EXPECT_EQ(canvas.at(5, 4), expected(1, 1));
+    EXPECT_EQ(canvas.at(5, 3), expected(1, 0));
+    EXPECT_EQ(canvas.changed(canvas.all(), RGB(1, 2, 3)), 4);
+
+    // Left of and above the bitmap: the piece's far corner shows.
+    canvas.fill(canvas.all(), RGB(1, 2, 3));
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, -3, -2, 4, 3, 0, 0, 0, 3, frame.data(), &info, DIB_RGB_COLORS), 3);
+    EXPECT_EQ(canvas.at(0, 0), expected(3, 2));
+    EXPECT_EQ(canvas.changed(canvas.all(), RGB(1, 2, 3)), 1);
+}
+
 TEST(Drawing, ObjectsDeletedWhileSelectedGoWithTheDc) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
@@ -329,6 +358,53 @@ TEST_F(TextDrawing, DrawTextWrapsWordsInsideTheRectangle) {
     const int lines = DrawTextW(canvas.dc, u"one two three four five", -1, &box, DT_WORDBREAK | DT_CALCRECT);
     EXPECT_GE(lines, 2 * oneLine);
     EXPECT_LE(box.right, 60);
+}
+
+TEST_F(TextDrawing, KeptLayoutsFollowTheTextAndTheBox) {
+    // A text drawn again after many others looks as it did the first time.
+    const auto picture = [this] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 80; ++x) pixels.push_back(canvas.at(x, y));
+        }
+        return pixels;
+    };
+    TextOutW(canvas.dc, 2, 2, u"18.7K", 5);
+    const std::vector<COLORREF> first = picture();
+    EXPECT_GT(canvas.changed(RECT{0, 0, 80, 20}, RGB(255, 255, 255)), 10);
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string other = u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                     std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x');
+        canvas.fill(canvas.all(), RGB(255, 255, 255));
+        TextOutW(canvas.dc, 2, 2, other.c_str(), static_cast<int>(other.size()));
+        if (i == 0) {
+            EXPECT_NE(picture(), first);
+        }
+    }
+    canvas.fill(canvas.all(), RGB(255, 255, 255));
+    TextOutW(canvas.dc, 2, 2, u"18.7K", 5);
+    EXPECT_EQ(picture(), first);
+
+    // The same text in boxes of other widths and ways is laid out anew.
+    const std::u16string text = u"one two three four five";
+    struct Case {
+        int width;
+        UINT format;
+        bool severalLines;
+    };
+    for (const Case& c : {Case{60, DT_WORDBREAK, true}, Case{400, DT_WORDBREAK, false}, Case{60, DT_WORDBREAK, true},
+                          Case{60, DT_SINGLELINE, false}}) {
+        RECT box{0, 0, c.width, 0};
+        const int height = DrawTextW(canvas.dc, text.c_str(), -1, &box, c.format | DT_CALCRECT);
+        EXPECT_EQ(height > 13, c.severalLines) << c.width << " " << c.format;
+        EXPECT_LE(box.right, c.severalLines ? c.width : 400);
+    }
+    SIZE whole;
+    GetTextExtentPoint32W(canvas.dc, text.c_str(), static_cast<int>(text.size()), &whole);
+    RECT cut{0, 0, 50, 20};
+    DrawTextW(canvas.dc, text.c_str(), -1, &cut, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_LE(cut.right, 50);
+    EXPECT_LT(cut.right, whole.cx);
 }
 
 }  // namespace
