@@ -106,6 +106,16 @@ struct LayoutCache {
         std::string key;
         PangoLayout* layout = nullptr;
         std::uint64_t used = 0;
+        int draws = 0;                     // times drawn since laid out
+        cairo_surface_t* mask = nullptr;   // the glyphs' coverage, made on the second draw
+        int maskX = 0;                     // its top-left, from the layout's origin
+        int maskY = 0;
+
+        void forgetMask() {
+            if (mask) cairo_surface_destroy(mask);
+            mask = nullptr;
+            draws = 0;
+        }
     };
     static constexpr std::size_t Capacity = 48;
     std::vector<Entry> entries;
@@ -113,7 +123,10 @@ struct LayoutCache {
 
     LayoutCache() { entries.reserve(Capacity); }
     ~LayoutCache() {
-        for (Entry& entry : entries) g_object_unref(entry.layout);
+        for (Entry& entry : entries) {
+            entry.forgetMask();
+            g_object_unref(entry.layout);
+        }
     }
 };
 
@@ -135,7 +148,7 @@ struct LayoutShape {
 };
 
 // The font's layout of `utf8` in `shape`, from the cache or laid out now.
-PangoLayout* layoutOf(FontObject& font, const std::string& utf8, const LayoutShape& shape) {
+text::LayoutCache::Entry& entryOf(FontObject& font, const std::string& utf8, const LayoutShape& shape) {
     if (!font.layouts) font.layouts.reset(new text::LayoutCache());
     text::LayoutCache& cache = *font.layouts;
     std::string key;
@@ -152,7 +165,7 @@ PangoLayout* layoutOf(FontObject& font, const std::string& utf8, const LayoutSha
     for (text::LayoutCache::Entry& entry : cache.entries) {
         if (entry.key == key) {
             entry.used = cache.clock;
-            return entry.layout;
+            return entry;
         }
         if (!slot || entry.used < slot->used) slot = &entry;
     }
@@ -171,11 +184,59 @@ PangoLayout* layoutOf(FontObject& font, const std::string& utf8, const LayoutSha
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     slot->key = std::move(key);
     slot->used = cache.clock;
-    return layout;
+    slot->forgetMask();
+    return *slot;
+}
+
+PangoLayout* layoutOf(FontObject& font, const std::string& utf8, const LayoutShape& shape) {
+    return entryOf(font, utf8, shape).layout;
+}
+
+text::LayoutCache::Entry& singleLineEntry(FontObject& font, const char16_t* text, int count) {
+    return entryOf(font, toUtf8(text, count), LayoutShape{});
 }
 
 PangoLayout* singleLineLayout(FontObject& font, const char16_t* text, int count) {
-    return layoutOf(font, toUtf8(text, count), LayoutShape{});
+    return singleLineEntry(font, text, count).layout;
+}
+
+// Draws a laid-out text with its top-left at (x, y) in the colour and clip
+// already set on `cr`. A text drawn again is painted through a coverage mask
+// of its glyphs, made once: the glyphs are added into it exactly as they
+// would be combined on the target, so the pixels are the same, and the
+// shaping engine's renderer is not run again.
+void showEntry(cairo_t* cr, text::LayoutCache::Entry& entry, int x, int y) {
+    if (entry.draws < 1 || (!entry.mask && entry.draws > 1)) {
+        entry.draws = std::min(entry.draws + 1, 2);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, entry.layout);
+        return;
+    }
+    if (!entry.mask) {
+        ++entry.draws;
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(entry.layout, &ink, nullptr);
+        constexpr int pad = 4;  // hinting may reach past Pango's ink box
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(1, ink.width + 2 * pad),
+                                                           std::max(1, ink.height + 2 * pad));
+        cairo_t* maskCr = cairo_create(mask);
+        cairo_set_operator(maskCr, CAIRO_OPERATOR_ADD);
+        cairo_set_antialias(maskCr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_move_to(maskCr, pad - ink.x, pad - ink.y);
+        pango_cairo_show_layout(maskCr, entry.layout);
+        cairo_destroy(maskCr);
+        cairo_surface_flush(mask);
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mask);
+            cairo_move_to(cr, x, y);
+            pango_cairo_show_layout(cr, entry.layout);
+            return;
+        }
+        entry.mask = mask;
+        entry.maskX = ink.x - pad;
+        entry.maskY = ink.y - pad;
+    }
+    cairo_mask_surface(cr, entry.mask, x + entry.maskX, y + entry.maskY);
 }
 
 int textWidth(FontObject& font, const char16_t* text, int count) {
@@ -341,10 +402,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
             symbols::draw(cr, *font, text, n, left, top);
         } else {
             // The layout textWidth used; place its baseline on ours.
-            PangoLayout* layout = singleLineLayout(*font, text, n);
-            const int layoutBaseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
-            cairo_move_to(cr, left, baseline - layoutBaseline);
-            pango_cairo_show_layout(cr, layout);
+            text::LayoutCache::Entry& entry = singleLineEntry(*font, text, n);
+            const int layoutBaseline = pango_layout_get_baseline(entry.layout) / PANGO_SCALE;
+            showEntry(cr, entry, left, baseline - layoutBaseline);
         }
     }
     gdi::endDrawing(*dc, cr);

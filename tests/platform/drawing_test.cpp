@@ -364,8 +364,8 @@ TEST_F(TextDrawing, KeptLayoutsFollowTheTextAndTheBox) {
     // A text drawn again after many others looks as it did the first time.
     const auto picture = [this] {
         std::vector<COLORREF> pixels;
-        for (int y = 0; y < 20; ++y) {
-            for (int x = 0; x < 80; ++x) pixels.push_back(canvas.at(x, y));
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 200; ++x) pixels.push_back(canvas.at(x, y));
         }
         return pixels;
     };
@@ -384,6 +384,39 @@ TEST_F(TextDrawing, KeptLayoutsFollowTheTextAndTheBox) {
     canvas.fill(canvas.all(), RGB(255, 255, 255));
     TextOutW(canvas.dc, 2, 2, u"18.7K", 5);
     EXPECT_EQ(picture(), first);
+
+    // Drawn again and again, a text gives the very pixels of its first
+    // drawing, whatever lies under it, in either kind of font and clipped.
+    HFONT sharp = CreateFontW(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, u"Arial");
+    struct Look {
+        HFONT font;
+        const char16_t* text;
+        COLORREF ink;
+        COLORREF paper;
+        bool clipped;
+    };
+    for (const Look& look : {Look{font, u"AV Wa fi Te 18.7K", RGB(120, 120, 120), RGB(26, 26, 26), false},
+                             Look{font, u"00:42 / 03:10", RGB(255, 255, 175), RGB(38, 91, 148), true},
+                             Look{sharp, u"AV Wa fi Te", RGB(0, 0, 0), RGB(255, 245, 0), false},
+                             Look{font, u"播放列表 VA", RGB(200, 10, 90), RGB(255, 255, 255), false}}) {
+        SelectObject(canvas.dc, look.font);
+        SetTextColor(canvas.dc, look.ink);
+        const RECT clip{20, 0, 70, 20};
+        const int length = static_cast<int>(std::char_traits<char16_t>::length(look.text));
+        std::vector<COLORREF> drawings[3];
+        for (std::vector<COLORREF>& drawing : drawings) {
+            canvas.fill(canvas.all(), look.paper);
+            canvas.fill(RECT{0, 0, 200, 8}, RGB(255, 74, 0));  // a background of two colours
+            ExtTextOutW(canvas.dc, 3, 2, look.clipped ? ETO_CLIPPED : 0, &clip, look.text, static_cast<UINT>(length),
+                        nullptr);
+            drawing = picture();
+        }
+        EXPECT_EQ(drawings[1], drawings[0]) << static_cast<int>(look.ink);
+        EXPECT_EQ(drawings[2], drawings[0]) << static_cast<int>(look.ink);
+    }
+    SelectObject(canvas.dc, font);
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    DeleteObject(sharp);
 
     // The same text in boxes of other widths and ways is laid out anew.
     const std::u16string text = u"one two three four five";
