@@ -106,6 +106,7 @@ struct LayoutCache {
         std::string key;
         PangoLayout* layout = nullptr;
         std::uint64_t used = 0;
+        int width = -1;                    // logical width in pixels, once asked for
         int draws = 0;                     // times drawn since laid out
         cairo_surface_t* mask = nullptr;   // the glyphs' coverage, made on the second draw
         int maskX = 0;                     // its top-left, from the layout's origin
@@ -185,6 +186,7 @@ text::LayoutCache::Entry& entryOf(FontObject& font, const std::string& utf8, con
     slot->key = std::move(key);
     slot->used = cache.clock;
     slot->forgetMask();
+    slot->width = -1;
     return *slot;
 }
 
@@ -241,9 +243,13 @@ void showEntry(cairo_t* cr, text::LayoutCache::Entry& entry, int x, int y) {
 
 int textWidth(FontObject& font, const char16_t* text, int count) {
     if (font.symbols != FontObject::Symbols::Plain) return count * symbols::advance(font);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(singleLineLayout(font, text, count), nullptr, &logical);
-    return logical.width;
+    text::LayoutCache::Entry& entry = singleLineEntry(font, text, count);
+    if (entry.width < 0) {
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(entry.layout, nullptr, &logical);
+        entry.width = logical.width;
+    }
+    return entry.width;
 }
 
 // Measuring only: plain text is summed from cached glyph widths, the rest is

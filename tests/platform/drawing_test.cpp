@@ -93,6 +93,18 @@ TEST(Drawing, GradientsRunFromTheFirstColourTowardsTheSecond) {
         EXPECT_EQ(canvas.at(50, 105), RGB(0, 0, 0));
         EXPECT_EQ(mode == GRADIENT_FILL_RECT_H ? canvas.at(30, 6) : canvas.at(6, 30),
                   mode == GRADIENT_FILL_RECT_H ? canvas.at(30, 104) : canvas.at(104, 30));
+
+        // Through a viewport that puts most of it off the bitmap, the part
+        // that lands is the same ramp, shifted.
+        Canvas shifted(110, 110, RGB(0, 0, 0));
+        SetViewportOrgEx(shifted.dc, -40, 60, nullptr);
+        ASSERT_TRUE(GradientFill(shifted.dc, vertices, 2, &mesh, 1, mode));
+        SetViewportOrgEx(shifted.dc, 0, 0, nullptr);
+        EXPECT_EQ(shifted.at(0, 65), canvas.at(40, 5));
+        EXPECT_EQ(shifted.at(64, 109), canvas.at(104, 49));
+        EXPECT_EQ(shifted.at(65, 100), RGB(0, 0, 0));
+        EXPECT_EQ(shifted.at(10, 64), RGB(0, 0, 0));
+        EXPECT_EQ(shifted.changed(shifted.all(), RGB(0, 0, 0)), 65 * 45);
     }
 }
 
