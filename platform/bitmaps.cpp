@@ -241,6 +241,7 @@ int SetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, const void* bits, con
     if (!bitmap || !info || !bits || bitmap->bitsPerPixel != 32) return 0;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biBitCount != 32 || h.biWidth != bitmap->width) return 0;
+    gdi::settleSharedPixels(*bitmap);
     if (bitmap->surface) cairo_surface_flush(bitmap->surface);
     const bool bottomUp = h.biHeight > 0;
     int copied = 0;
@@ -263,34 +264,69 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc,
     const int lastRow = firstRow + static_cast<int>(lines);  // exclusive
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return 0;
     // (xSrc, ySrc) is the lower-left corner of the source for bottom-up images.
     const int srcTop = layout.bottomUp ? layout.height - ySrc - h : ySrc;
 
-    // Build the piece in a scratch image and copy it with the usual blit.
-    BitmapObject* scratch = gdi::createBitmap(w, h, 32, false, false);
-    if (!scratch) return 0;
-    int copied = 0;
-    for (int row = 0; row < h; ++row) {
+    // Row `row` of the piece (0 = top) as opaque pixels, columns [from, to);
+    // out[0] is column `from`. Returns whether the buffer holds the row.
+    const auto convertRow = [&](int row, std::uint32_t* out, int from, int to) {
         const int imageRow = srcTop + row;
-        auto* out = reinterpret_cast<std::uint32_t*>(scratch->row(row));
         if (imageRow < std::max(0, firstRow) || imageRow >= std::min(layout.height, lastRow)) {
-            std::fill(out, out + w, 0xFF000000u);
-            continue;
+            std::fill(out, out + (to - from), 0xFF000000u);
+            return false;
         }
         const int bufferRow = layout.bottomUp ? (lastRow - 1 - imageRow) : (imageRow - firstRow);
         const auto* in = static_cast<const unsigned char*>(bits) + static_cast<std::size_t>(bufferRow) * layout.stride;
-        for (int col = 0; col < w; ++col) {
+        for (int col = from; col < to; ++col) {
             const int sx = xSrc + col;
+            std::uint32_t& pixel = out[col - from];
             if (sx < 0 || sx >= layout.width) {
-                out[col] = 0xFF000000u;
+                pixel = 0xFF000000u;
             } else if (layout.bitsPerPixel == 8) {
                 const BYTE index = in[sx];
-                out[col] = index < layout.paletteSize ? paletteEntry(info->bmiColors[index]) : 0xFF000000u;
+                pixel = index < layout.paletteSize ? paletteEntry(info->bmiColors[index]) : 0xFF000000u;
             } else {
-                out[col] = reinterpret_cast<const std::uint32_t*>(in)[sx] | 0xFF000000u;
+                std::uint32_t value;
+                std::memcpy(&value, in + static_cast<std::size_t>(sx) * 4, sizeof value);
+                pixel = value | 0xFF000000u;
             }
         }
-        ++copied;
+        return true;
+    };
+    int copied = 0;
+
+    // A 32-bit memory bitmap takes the rows straight into its pixels, as an
+    // unscaled copy would leave them.
+    BitmapObject* target = dc->kind == DeviceContext::Kind::Memory ? dc->bitmap : nullptr;
+    if (target && target->bitsPerPixel == 32 && target->surface) {
+        const POINT origin = gdi::deviceOrigin(*dc);
+        const int left = x + origin.x;
+        const int top = y + origin.y;
+        const int from = std::max(0, -left);
+        const int to = std::min(w, target->width - left);
+        gdi::settleSharedPixels(*target);
+        cairo_surface_flush(target->surface);
+        for (int row = 0; row < h; ++row) {
+            const int targetRow = top + row;
+            const bool inside = targetRow >= 0 && targetRow < target->height && from < to;
+            if (!inside) {
+                const int imageRow = srcTop + row;
+                if (imageRow >= std::max(0, firstRow) && imageRow < std::min(layout.height, lastRow)) ++copied;
+                continue;
+            }
+            auto* out = reinterpret_cast<std::uint32_t*>(target->row(targetRow)) + (left + from);
+            if (convertRow(row, out, from, to)) ++copied;
+        }
+        cairo_surface_mark_dirty(target->surface);
+        return copied;
+    }
+
+    // Elsewhere the piece is built in a scratch image and copied with the usual blit.
+    BitmapObject* scratch = gdi::createBitmap(w, h, 32, false, false);
+    if (!scratch) return 0;
+    for (int row = 0; row < h; ++row) {
+        if (convertRow(row, reinterpret_cast<std::uint32_t*>(scratch->row(row)), 0, w)) ++copied;
     }
     cairo_surface_mark_dirty(scratch->surface);
     HDC source = CreateCompatibleDC(nullptr);

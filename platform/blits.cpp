@@ -112,6 +112,13 @@ BOOL composite(HDC target, int x, int y, int width, int height, HDC source, int 
 
 namespace gdi {
 
+void settleSharedPixels(BitmapObject& bitmap) {
+    if (!bitmap.shared || bitmap.shared->pendingRead == 0) return;
+    Display* display = x11::display();
+    if (display && LastKnownRequestProcessed(display) < bitmap.shared->pendingRead) XSync(display, False);
+    bitmap.shared->pendingRead = 0;
+}
+
 cairo_surface_t* sourceSurface(DeviceContext& dc, bool opaque, int& offsetX, int& offsetY) {
     const POINT origin = deviceOrigin(dc);
     offsetX = origin.x;
@@ -150,11 +157,13 @@ bool putToWindow(DeviceContext& target, int x, int y, int width, int height, Dev
     cairo_surface_flush(bitmap->surface);
     if (window->drawable) cairo_surface_flush(window->drawable);
     if (bitmap->shared) {
+        // The server reads the shared pixels later. Its completion event,
+        // read by the event loop, usually arrives long before the bitmap is
+        // drawn into again; settleSharedPixels waits only when it has not.
+        bitmap->shared->pendingRead = NextRequest(display);
         XShmPutImage(display, window->xid, copyContext(), bitmap->shared->image, sx, sy, dx, dy,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
-        // The server reads the shared pixels later; wait so the caller may
-        // draw into the bitmap again at once.
-        XSync(display, False);
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), True);
+        XFlush(display);
         return true;
     }
     std::vector<unsigned char> flipped;
@@ -264,10 +273,19 @@ BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, UL
     if (!gdi::isLive(dc) || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V)) {
         return FALSE;
     }
-    cairo_t* cr = gdi::beginDrawing(*dc);
-    if (!cr) return FALSE;
     const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
     const bool horizontal = mode == GRADIENT_FILL_RECT_H;
+    // A 32-bit memory bitmap takes the ramp straight into its pixels.
+    BitmapObject* target = dc->kind == DeviceContext::Kind::Memory ? dc->bitmap : nullptr;
+    const bool direct = target && target->bitsPerPixel == 32 && target->surface;
+    cairo_t* cr = nullptr;
+    if (direct) {
+        gdi::settleSharedPixels(*target);
+        cairo_surface_flush(target->surface);
+    } else {
+        cr = gdi::beginDrawing(*dc);
+        if (!cr) return FALSE;
+    }
     for (ULONG i = 0; i < meshCount; ++i) {
         if (rects[i].UpperLeft >= vertexCount || rects[i].LowerRight >= vertexCount) continue;
         const TRIVERTEX& a = vertices[rects[i].UpperLeft];
@@ -282,16 +300,35 @@ BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, UL
         const TRIVERTEX& first = (horizontal ? a.x <= b.x : a.y <= b.y) ? a : b;
         const TRIVERTEX& last = &first == &a ? b : a;
         const int steps = horizontal ? width : height;
-        cairo_surface_t* ramp = cairo_image_surface_create(CAIRO_FORMAT_RGB24, horizontal ? steps : 1, horizontal ? 1 : steps);
-        unsigned char* data = cairo_image_surface_get_data(ramp);
-        const int stride = cairo_image_surface_get_stride(ramp);
         auto channel = [steps](COLOR16 from, COLOR16 to, int step) {
             const long value = from + (static_cast<long>(to) - from) * step / steps;
             return static_cast<std::uint32_t>(value >> 8) & 0xFF;
         };
+        const auto pixelAt = [&](int s) {
+            return 0xFF000000u | (channel(first.Red, last.Red, s) << 16) | (channel(first.Green, last.Green, s) << 8) |
+                   channel(first.Blue, last.Blue, s);
+        };
+        if (direct) {
+            const POINT origin = gdi::deviceOrigin(*dc);
+            const int x0 = std::max(0, left + origin.x);
+            const int x1 = std::min(target->width, left + origin.x + width);
+            const int y0 = std::max(0, top + origin.y);
+            const int y1 = std::min(target->height, top + origin.y + height);
+            for (int y = y0; y < y1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(target->row(y));
+                if (horizontal) {
+                    for (int x = x0; x < x1; ++x) row[x] = pixelAt(x - left - origin.x);
+                } else {
+                    std::fill(row + std::min(x0, x1), row + x1, pixelAt(y - top - origin.y));
+                }
+            }
+            continue;
+        }
+        cairo_surface_t* ramp = cairo_image_surface_create(CAIRO_FORMAT_RGB24, horizontal ? steps : 1, horizontal ? 1 : steps);
+        unsigned char* data = cairo_image_surface_get_data(ramp);
+        const int stride = cairo_image_surface_get_stride(ramp);
         for (int s = 0; s < steps; ++s) {
-            const std::uint32_t pixel = 0xFF000000u | (channel(first.Red, last.Red, s) << 16) |
-                                        (channel(first.Green, last.Green, s) << 8) | channel(first.Blue, last.Blue, s);
+            const std::uint32_t pixel = pixelAt(s);
             if (horizontal) {
                 reinterpret_cast<std::uint32_t*>(data)[s] = pixel;
             } else {
@@ -312,6 +349,10 @@ BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, UL
         cairo_pattern_destroy(pattern);
         cairo_surface_destroy(ramp);
     }
-    gdi::endDrawing(*dc, cr);
+    if (direct) {
+        cairo_surface_mark_dirty(target->surface);
+    } else {
+        gdi::endDrawing(*dc, cr);
+    }
     return TRUE;
 }

@@ -85,7 +85,9 @@ void selectionReleased(GdiObject* object) {
 
 cairo_surface_t* targetSurface(DeviceContext& dc) {
     if (dc.kind == DeviceContext::Kind::Memory) {
-        return dc.bitmap && dc.bitmap->bitsPerPixel == 32 ? dc.bitmap->surface : nullptr;
+        if (!dc.bitmap || dc.bitmap->bitsPerPixel != 32) return nullptr;
+        settleSharedPixels(*dc.bitmap);
+        return dc.bitmap->surface;
     }
     WindowRecord* window = windows::find(dc.window);
     if (!window || !x11::display()) return nullptr;

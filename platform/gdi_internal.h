@@ -17,6 +17,10 @@ typedef struct _PangoFontDescription PangoFontDescription;
 typedef struct _PangoLayout PangoLayout;
 namespace text {
 class WidthCache;
+struct LayoutCache;
+struct LayoutCacheDeleter {
+    void operator()(LayoutCache* cache) const;
+};
 }
 
 enum class GdiKind : std::uint8_t { Bitmap, Font, Brush, Icon };
@@ -37,6 +41,9 @@ struct GdiObject {
 struct SharedPixels {
     XShmSegmentInfo info{};
     XImage* image = nullptr;
+    // The request that last sent these pixels to a window; until the server
+    // has handled it, the pixels must stay as they are (0: none outstanding).
+    unsigned long pendingRead = 0;
     ~SharedPixels();
 };
 
@@ -66,7 +73,8 @@ struct FontObject : GdiObject {
 
     enum class Symbols : std::uint8_t { Plain, Marlett, Webdings };
     PangoFontDescription* description = nullptr;
-    PangoLayout* layout = nullptr;  // reused for every call with this font
+    // Texts laid out with this font, kept for the next time they are drawn.
+    std::unique_ptr<text::LayoutCache, text::LayoutCacheDeleter> layouts;
     std::shared_ptr<text::WidthCache> widths;  // plain-text widths, made on first measure
     Symbols symbols = Symbols::Plain;
     std::u16string face;
@@ -139,6 +147,10 @@ cairo_surface_t* sourceSurface(DeviceContext& dc, bool opaque, int& offsetX, int
 // Windows: an XImage-ready copy from a memory DC to the window.
 bool putToWindow(DeviceContext& target, int x, int y, int width, int height, DeviceContext& source, int xSrc,
                  int ySrc);
+
+// Waits, when needed, until the server has read the shared pixels of the
+// bitmap's last copy to a window; call before changing its pixels.
+void settleSharedPixels(BitmapObject& bitmap);
 
 BitmapObject* createBitmap(int width, int height, int bitsPerPixel, bool bottomUp, bool shared);
 void selectionReleased(GdiObject* object);

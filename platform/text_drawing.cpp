@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/gdi_internal.h"
@@ -92,29 +93,163 @@ std::string toUtf8(const char16_t* text, int count) {
     return utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(count)));
 }
 
-PangoLayout* layoutFor(FontObject& font) {
-    if (!font.layout) {
-        font.layout = pango_layout_new(sharedContext(font.antialias));
-        pango_layout_set_font_description(font.layout, font.description);
+}  // namespace
+
+namespace text {
+
+// Laid-out texts of one font. Shaping a text costs far more than drawing it,
+// and the same texts come back all the time (a label on every frame, the rows
+// a list shows), so each text is laid out once per way of laying it out. The
+// least recently used entry takes a new text.
+struct LayoutCache {
+    struct Entry {
+        std::string key;
+        PangoLayout* layout = nullptr;
+        std::uint64_t used = 0;
+        int width = -1;                    // logical width in pixels, once asked for
+        int draws = 0;                     // times drawn since laid out
+        cairo_surface_t* mask = nullptr;   // the glyphs' coverage, made on the second draw
+        int maskX = 0;                     // its top-left, from the layout's origin
+        int maskY = 0;
+
+        void forgetMask() {
+            if (mask) cairo_surface_destroy(mask);
+            mask = nullptr;
+            draws = 0;
+        }
+    };
+    static constexpr std::size_t Capacity = 48;
+    std::vector<Entry> entries;
+    std::uint64_t clock = 0;
+
+    LayoutCache() { entries.reserve(Capacity); }
+    ~LayoutCache() {
+        for (Entry& entry : entries) {
+            entry.forgetMask();
+            g_object_unref(entry.layout);
+        }
     }
-    return font.layout;
+};
+
+void LayoutCacheDeleter::operator()(LayoutCache* cache) const {
+    delete cache;
 }
 
-void prepareSingleLine(PangoLayout* layout, const std::string& utf8) {
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_width(layout, -1);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
-    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+}  // namespace text
+
+namespace {
+
+// How a text is laid out; part of the cache key.
+struct LayoutShape {
+    bool singleParagraph = true;
+    int width = -1;  // Pango units, -1 for none
+    PangoWrapMode wrap = PANGO_WRAP_WORD;
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    PangoAlignment alignment = PANGO_ALIGN_LEFT;
+};
+
+// The font's layout of `utf8` in `shape`, from the cache or laid out now.
+text::LayoutCache::Entry& entryOf(FontObject& font, const std::string& utf8, const LayoutShape& shape) {
+    if (!font.layouts) font.layouts.reset(new text::LayoutCache());
+    text::LayoutCache& cache = *font.layouts;
+    std::string key;
+    key.reserve(utf8.size() + 12);
+    const auto addNumber = [&key](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) key.push_back(static_cast<char>((value >> shift) & 0xFF));
+    };
+    addNumber(static_cast<std::uint32_t>(shape.width));
+    addNumber((shape.singleParagraph ? 1u : 0u) | static_cast<std::uint32_t>(shape.wrap) << 1 |
+              static_cast<std::uint32_t>(shape.ellipsize) << 4 | static_cast<std::uint32_t>(shape.alignment) << 7);
+    key += utf8;
+    ++cache.clock;
+    text::LayoutCache::Entry* slot = nullptr;
+    for (text::LayoutCache::Entry& entry : cache.entries) {
+        if (entry.key == key) {
+            entry.used = cache.clock;
+            return entry;
+        }
+        if (!slot || entry.used < slot->used) slot = &entry;
+    }
+    if (cache.entries.size() < text::LayoutCache::Capacity) {
+        PangoLayout* layout = pango_layout_new(sharedContext(font.antialias));
+        pango_layout_set_font_description(layout, font.description);
+        cache.entries.push_back({std::string(), layout, 0});
+        slot = &cache.entries.back();
+    }
+    PangoLayout* layout = slot->layout;
+    pango_layout_set_single_paragraph_mode(layout, shape.singleParagraph);
+    pango_layout_set_width(layout, shape.width);
+    pango_layout_set_wrap(layout, shape.wrap);
+    pango_layout_set_ellipsize(layout, shape.ellipsize);
+    pango_layout_set_alignment(layout, shape.alignment);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    slot->key = std::move(key);
+    slot->used = cache.clock;
+    slot->forgetMask();
+    slot->width = -1;
+    return *slot;
+}
+
+PangoLayout* layoutOf(FontObject& font, const std::string& utf8, const LayoutShape& shape) {
+    return entryOf(font, utf8, shape).layout;
+}
+
+text::LayoutCache::Entry& singleLineEntry(FontObject& font, const char16_t* text, int count) {
+    return entryOf(font, toUtf8(text, count), LayoutShape{});
+}
+
+PangoLayout* singleLineLayout(FontObject& font, const char16_t* text, int count) {
+    return singleLineEntry(font, text, count).layout;
+}
+
+// Draws a laid-out text with its top-left at (x, y) in the colour and clip
+// already set on `cr`. A text drawn again is painted through a coverage mask
+// of its glyphs, made once: the glyphs are added into it exactly as they
+// would be combined on the target, so the pixels are the same, and the
+// shaping engine's renderer is not run again.
+void showEntry(cairo_t* cr, text::LayoutCache::Entry& entry, int x, int y) {
+    if (entry.draws < 1 || (!entry.mask && entry.draws > 1)) {
+        entry.draws = std::min(entry.draws + 1, 2);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, entry.layout);
+        return;
+    }
+    if (!entry.mask) {
+        ++entry.draws;
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(entry.layout, &ink, nullptr);
+        constexpr int pad = 4;  // hinting may reach past Pango's ink box
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(1, ink.width + 2 * pad),
+                                                           std::max(1, ink.height + 2 * pad));
+        cairo_t* maskCr = cairo_create(mask);
+        cairo_set_operator(maskCr, CAIRO_OPERATOR_ADD);
+        cairo_set_antialias(maskCr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_move_to(maskCr, pad - ink.x, pad - ink.y);
+        pango_cairo_show_layout(maskCr, entry.layout);
+        cairo_destroy(maskCr);
+        cairo_surface_flush(mask);
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mask);
+            cairo_move_to(cr, x, y);
+            pango_cairo_show_layout(cr, entry.layout);
+            return;
+        }
+        entry.mask = mask;
+        entry.maskX = ink.x - pad;
+        entry.maskY = ink.y - pad;
+    }
+    cairo_mask_surface(cr, entry.mask, x + entry.maskX, y + entry.maskY);
 }
 
 int textWidth(FontObject& font, const char16_t* text, int count) {
     if (font.symbols != FontObject::Symbols::Plain) return count * symbols::advance(font);
-    PangoLayout* layout = layoutFor(font);
-    prepareSingleLine(layout, toUtf8(text, count));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    return logical.width;
+    text::LayoutCache::Entry& entry = singleLineEntry(font, text, count);
+    if (entry.width < 0) {
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(entry.layout, nullptr, &logical);
+        entry.width = logical.width;
+    }
+    return entry.width;
 }
 
 // Measuring only: plain text is summed from cached glyph widths, the rest is
@@ -149,7 +284,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 FontObject::~FontObject() {
-    if (layout) g_object_unref(layout);
+    layouts.reset();
     if (description) pango_font_description_free(description);
 }
 
@@ -272,11 +407,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
         if (font->symbols != FontObject::Symbols::Plain) {
             symbols::draw(cr, *font, text, n, left, top);
         } else {
-            // The layout was set up by textWidth; place its baseline on ours.
-            PangoLayout* layout = layoutFor(*font);
-            const int layoutBaseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
-            cairo_move_to(cr, left, baseline - layoutBaseline);
-            pango_cairo_show_layout(cr, layout);
+            // The layout textWidth used; place its baseline on ours.
+            text::LayoutCache::Entry& entry = singleLineEntry(*font, text, n);
+            const int layoutBaseline = pango_layout_get_baseline(entry.layout) / PANGO_SCALE;
+            showEntry(cr, entry, left, baseline - layoutBaseline);
         }
     }
     gdi::endDrawing(*dc, cr);
@@ -336,20 +470,17 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) 
         return font->cellHeight;
     }
 
-    PangoLayout* layout = layoutFor(*font);
-    const std::string utf8 = utf16ToUtf8(shown);
     const bool singleLine = (format & DT_SINGLELINE) != 0;
-    pango_layout_set_single_paragraph_mode(layout, singleLine);
     const bool wraps = (format & DT_WORDBREAK) && !singleLine;
     const bool ellipsis = (format & DT_END_ELLIPSIS) != 0;
-    pango_layout_set_width(layout, (wraps || ellipsis) && boxWidth > 0 ? boxWidth * PANGO_SCALE : -1);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_ellipsize(layout, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-    PangoAlignment alignment = PANGO_ALIGN_LEFT;
-    if (format & DT_CENTER) alignment = PANGO_ALIGN_CENTER;
-    else if (format & DT_RIGHT) alignment = PANGO_ALIGN_RIGHT;
-    pango_layout_set_alignment(layout, alignment);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    LayoutShape shape;
+    shape.singleParagraph = singleLine;
+    shape.width = (wraps || ellipsis) && boxWidth > 0 ? boxWidth * PANGO_SCALE : -1;
+    shape.wrap = PANGO_WRAP_WORD_CHAR;
+    shape.ellipsize = ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE;
+    if (format & DT_CENTER) shape.alignment = PANGO_ALIGN_CENTER;
+    else if (format & DT_RIGHT) shape.alignment = PANGO_ALIGN_RIGHT;
+    PangoLayout* layout = layoutOf(*font, utf16ToUtf8(shown), shape);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     const int height = std::max(logical.height, font->cellHeight);
@@ -393,7 +524,5 @@ bool fontCoversText(HDC dc, const char16_t* text, int count) {
     FontObject* font = selectedFont(dc);
     if (!font || !text || count <= 0) return false;
     if (font->symbols != FontObject::Symbols::Plain) return true;
-    PangoLayout* layout = layoutFor(*font);
-    prepareSingleLine(layout, toUtf8(text, count));
-    return pango_layout_get_unknown_glyphs_count(layout) == 0;
+    return pango_layout_get_unknown_glyphs_count(singleLineLayout(*font, text, count)) == 0;
 }

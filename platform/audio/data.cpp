@@ -33,6 +33,27 @@ std::uint32_t fetchFrames(Channel& channel, std::vector<std::int16_t>& out, std:
     return frames;
 }
 
+// Scratch buffers of the calling thread, kept between calls: the visualiser
+// asks many times a second. A buffer grown far beyond what the frequent calls
+// need is given back after use.
+constexpr std::size_t KeptScratchBytes = 1u << 20;
+
+template <typename T>
+void releaseIfLarge(std::vector<T>& buffer) {
+    if (buffer.capacity() * sizeof(T) > KeptScratchBytes) std::vector<T>().swap(buffer);
+}
+
+// The thread's sample buffer for one call.
+struct ScratchSamples {
+    std::vector<std::int16_t>& buffer = kept();
+    ~ScratchSamples() { releaseIfLarge(buffer); }
+
+    static std::vector<std::int16_t>& kept() {
+        thread_local std::vector<std::int16_t> samples;
+        return samples;
+    }
+};
+
 Spectrum* spectrumFor(int size) {
     thread_local std::map<int, std::unique_ptr<Spectrum>> cache;
     auto& slot = cache[size];
@@ -67,7 +88,8 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
         return fail(BASS_ERROR_NOPLAY);
     }
 
-    std::vector<std::int16_t> samples;
+    ScratchSamples scratch;
+    std::vector<std::int16_t>& samples = scratch.buffer;
     if (length & FftFlag) {
         int size = 256 << (length & 7);
         if (size > 8192) return fail(BASS_ERROR_ILLPARAM);
@@ -75,7 +97,8 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
         if (!spectrum) return fail(BASS_ERROR_UNKNOWN);
         std::uint32_t got = fetchFrames(ch, samples, static_cast<std::uint32_t>(size));
         if (got == 0 && ch.decodeOnly()) return fail(BASS_ERROR_ENDED);
-        std::vector<float> mono(static_cast<std::size_t>(size), 0.0f);
+        thread_local std::vector<float> mono;
+        mono.assign(static_cast<std::size_t>(size), 0.0f);
         for (std::size_t i = 0; i < mono.size(); ++i) {
             float total = 0.0f;
             for (std::uint32_t c = 0; c < channels; ++c) total += samples[i * channels + c];
@@ -112,7 +135,8 @@ DWORD BASS_ChannelGetLevel(DWORD handle) {
     if (!ch.decodeOnly() && ch.state != PlayState::Playing) return fail(BASS_ERROR_NOPLAY);
     const std::uint32_t channels = ch.format.channels;
     std::uint32_t frames = std::max<std::uint32_t>(1, ch.format.rate / 50);  // 20 ms
-    std::vector<std::int16_t> samples;
+    ScratchSamples scratch;
+    std::vector<std::int16_t>& samples = scratch.buffer;
     std::uint32_t got = fetchFrames(ch, samples, frames);
     if (got == 0 && ch.decodeOnly()) return fail(BASS_ERROR_ENDED);
     DWORD left = 0;

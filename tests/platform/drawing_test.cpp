@@ -93,6 +93,18 @@ TEST(Drawing, GradientsRunFromTheFirstColourTowardsTheSecond) {
         EXPECT_EQ(canvas.at(50, 105), RGB(0, 0, 0));
         EXPECT_EQ(mode == GRADIENT_FILL_RECT_H ? canvas.at(30, 6) : canvas.at(6, 30),
                   mode == GRADIENT_FILL_RECT_H ? canvas.at(30, 104) : canvas.at(104, 30));
+
+        // Through a viewport that puts most of it off the bitmap, the part
+        // that lands is the same ramp, shifted.
+        Canvas shifted(110, 110, RGB(0, 0, 0));
+        SetViewportOrgEx(shifted.dc, -40, 60, nullptr);
+        ASSERT_TRUE(GradientFill(shifted.dc, vertices, 2, &mesh, 1, mode));
+        SetViewportOrgEx(shifted.dc, 0, 0, nullptr);
+        EXPECT_EQ(shifted.at(0, 65), canvas.at(40, 5));
+        EXPECT_EQ(shifted.at(64, 109), canvas.at(104, 49));
+        EXPECT_EQ(shifted.at(65, 100), RGB(0, 0, 0));
+        EXPECT_EQ(shifted.at(10, 64), RGB(0, 0, 0));
+        EXPECT_EQ(shifted.changed(shifted.all(), RGB(0, 0, 0)), 65 * 45);
     }
 }
 
@@ -225,6 +237,35 @@ TEST(Drawing, DibSectionsKeepTheirRowOrderAndPalette) {
     DeleteObject(upward);
 }
 
+TEST(Drawing, DibRowsLandAtTheViewportAndStopAtTheBitmapEdge) {
+    // A 4x3 top-down frame, each pixel naming its own column and row.
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = -3;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> frame(4 * 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) frame[static_cast<std::size_t>(y * 4 + x)] = 0x00100000u * (x + 1) | 0x10u * (y + 1);
+    }
+    const auto expected = [](int x, int y) { return RGB(0x10 * (x + 1), 0, 0x10 * (y + 1)); };
+
+    Canvas canvas(6, 5, RGB(1, 2, 3));
+    SetViewportOrgEx(canvas.dc, 4, 3, nullptr);
+    // Placed at (4, 3) on a 6x5 bitmap: two columns and two rows show.
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 4, 3, 0, 0, 0, 3, frame.data(), &info, DIB_RGB_COLORS), 3);
+    SetViewportOrgEx(canvas.dc, 0, 0, nullptr);
+    EXPECT_EQ(canvas.at(4, 3), expected(0, 0));
+    EXPECT_EQ(canvas.at(5, 4), expected(1, 1));
+    EXPECT_EQ(canvas.at(5, 3), expected(1, 0));
+    EXPECT_EQ(canvas.changed(canvas.all(), RGB(1, 2, 3)), 4);
+
+    // Left of and above the bitmap: the piece's far corner shows.
+    canvas.fill(canvas.all(), RGB(1, 2, 3));
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, -3, -2, 4, 3, 0, 0, 0, 3, frame.data(), &info, DIB_RGB_COLORS), 3);
+    EXPECT_EQ(canvas.at(0, 0), expected(3, 2));
+    EXPECT_EQ(canvas.changed(canvas.all(), RGB(1, 2, 3)), 1);
+}
+
 TEST(Drawing, ObjectsDeletedWhileSelectedGoWithTheDc) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
@@ -329,6 +370,86 @@ TEST_F(TextDrawing, DrawTextWrapsWordsInsideTheRectangle) {
     const int lines = DrawTextW(canvas.dc, u"one two three four five", -1, &box, DT_WORDBREAK | DT_CALCRECT);
     EXPECT_GE(lines, 2 * oneLine);
     EXPECT_LE(box.right, 60);
+}
+
+TEST_F(TextDrawing, KeptLayoutsFollowTheTextAndTheBox) {
+    // A text drawn again after many others looks as it did the first time.
+    const auto picture = [this] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 200; ++x) pixels.push_back(canvas.at(x, y));
+        }
+        return pixels;
+    };
+    TextOutW(canvas.dc, 2, 2, u"18.7K", 5);
+    const std::vector<COLORREF> first = picture();
+    EXPECT_GT(canvas.changed(RECT{0, 0, 80, 20}, RGB(255, 255, 255)), 10);
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string other = u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                     std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x');
+        canvas.fill(canvas.all(), RGB(255, 255, 255));
+        TextOutW(canvas.dc, 2, 2, other.c_str(), static_cast<int>(other.size()));
+        if (i == 0) {
+            EXPECT_NE(picture(), first);
+        }
+    }
+    canvas.fill(canvas.all(), RGB(255, 255, 255));
+    TextOutW(canvas.dc, 2, 2, u"18.7K", 5);
+    EXPECT_EQ(picture(), first);
+
+    // Drawn again and again, a text gives the very pixels of its first
+    // drawing, whatever lies under it, in either kind of font and clipped.
+    HFONT sharp = CreateFontW(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, u"Arial");
+    struct Look {
+        HFONT font;
+        const char16_t* text;
+        COLORREF ink;
+        COLORREF paper;
+        bool clipped;
+    };
+    for (const Look& look : {Look{font, u"AV Wa fi Te 18.7K", RGB(120, 120, 120), RGB(26, 26, 26), false},
+                             Look{font, u"00:42 / 03:10", RGB(255, 255, 175), RGB(38, 91, 148), true},
+                             Look{sharp, u"AV Wa fi Te", RGB(0, 0, 0), RGB(255, 245, 0), false},
+                             Look{font, u"播放列表 VA", RGB(200, 10, 90), RGB(255, 255, 255), false}}) {
+        SelectObject(canvas.dc, look.font);
+        SetTextColor(canvas.dc, look.ink);
+        const RECT clip{20, 0, 70, 20};
+        const int length = static_cast<int>(std::char_traits<char16_t>::length(look.text));
+        std::vector<COLORREF> drawings[3];
+        for (std::vector<COLORREF>& drawing : drawings) {
+            canvas.fill(canvas.all(), look.paper);
+            canvas.fill(RECT{0, 0, 200, 8}, RGB(255, 74, 0));  // a background of two colours
+            ExtTextOutW(canvas.dc, 3, 2, look.clipped ? ETO_CLIPPED : 0, &clip, look.text, static_cast<UINT>(length),
+                        nullptr);
+            drawing = picture();
+        }
+        EXPECT_EQ(drawings[1], drawings[0]) << static_cast<int>(look.ink);
+        EXPECT_EQ(drawings[2], drawings[0]) << static_cast<int>(look.ink);
+    }
+    SelectObject(canvas.dc, font);
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    DeleteObject(sharp);
+
+    // The same text in boxes of other widths and ways is laid out anew.
+    const std::u16string text = u"one two three four five";
+    struct Case {
+        int width;
+        UINT format;
+        bool severalLines;
+    };
+    for (const Case& c : {Case{60, DT_WORDBREAK, true}, Case{400, DT_WORDBREAK, false}, Case{60, DT_WORDBREAK, true},
+                          Case{60, DT_SINGLELINE, false}}) {
+        RECT box{0, 0, c.width, 0};
+        const int height = DrawTextW(canvas.dc, text.c_str(), -1, &box, c.format | DT_CALCRECT);
+        EXPECT_EQ(height > 13, c.severalLines) << c.width << " " << c.format;
+        EXPECT_LE(box.right, c.severalLines ? c.width : 400);
+    }
+    SIZE whole;
+    GetTextExtentPoint32W(canvas.dc, text.c_str(), static_cast<int>(text.size()), &whole);
+    RECT cut{0, 0, 50, 20};
+    DrawTextW(canvas.dc, text.c_str(), -1, &cut, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_LE(cut.right, 50);
+    EXPECT_LT(cut.right, whole.cx);
 }
 
 }  // namespace
