@@ -107,11 +107,11 @@ pid_t clientProcessOfWindow(Window xid) {
         (major == 1 && minor < 2) || major < 1) {
         return 0;
     }
-    XResClientIdSpec spec{xid, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec wanted{xid, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = nullptr;
     x11::ErrorTrap trap;
-    const Status status = XResQueryClientIds(display, 1, &spec, &count, &ids);
+    const Status status = XResQueryClientIds(display, 1, &wanted, &count, &ids);
     pid_t pid = 0;
     if (status == Success && !trap.failed()) {
         for (long i = 0; i < count; ++i) {

@@ -168,6 +168,18 @@ protected:
     void startVictim(Victim& victim) {
         ASSERT_NE(victim.window, 0u);
         ASSERT_TRUE(becomesForeground(victim.window));
+        // The window manager may still place and frame the new window: wait
+        // until its client area stays put.
+        RECT before{};
+        for (int i = 0; i < 40; ++i) {
+            RECT after{};
+            if (windowClientRectOnScreen(victim.window, &after) && after.left == before.left &&
+                after.top == before.top && after.right == before.right && after.bottom == before.bottom) {
+                return;
+            }
+            before = after;
+            test::pumpFor(50);
+        }
     }
 
     WindowToolHooks previousHooks;
@@ -364,11 +376,15 @@ TEST_F(WindowTools, LocksThePointerInTheForegroundWindow) {
 TEST_F(WindowTools, FindsTheWindowUnderThePointer) {
     Victim victim;
     startVictim(victim);
-    RECT client;
-    ASSERT_TRUE(windowClientRectOnScreen(victim.window, &client));
-    SetCursorPos((client.left + client.right) / 2, (client.top + client.bottom) / 2);
-    test::pumpFor(20);
-    EXPECT_EQ(WindowFromPoint(cursor()), victim.window);
+    // The window manager may still move the new window: the pointer follows
+    // its client area until the window is found under it.
+    const bool found = test::pumpUntil([&] {
+        RECT client;
+        if (!windowClientRectOnScreen(victim.window, &client)) return false;
+        SetCursorPos((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+        return WindowFromPoint(cursor()) == victim.window;
+    });
+    EXPECT_TRUE(found);
     runWindowTool(35);  // re-enabling has nothing to do here and must do no harm
     EXPECT_TRUE(victim.running());
 }
