@@ -185,36 +185,7 @@ void useNullAlsa(const TempDir& dir) {
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
 }
 
-IcyServer::IcyServer(const TempDir& dir, const std::filesystem::path& mp3) {
-    std::filesystem::path script = dir / "icy_server.py";
-    writeFile(script, IcyServerScript);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        execlp("python3", "python3", script.c_str(), mp3.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string line;
-    char c = 0;
-    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    close(pipeEnds[0]);
-    port_ = std::atoi(line.c_str());
-}
-
-IcyServer::~IcyServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::string IcyServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+IcyServer::IcyServer(const TempDir& dir, const std::filesystem::path& mp3)
+    : server_((writeFile(dir / "icy_server.py", IcyServerScript), dir / "icy_server.py"), {mp3.string()}) {}
 
 }  // namespace test

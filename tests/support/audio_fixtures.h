@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/script_server.h"
 #include "tests/support/test_support.h"
 
 namespace test {
@@ -36,16 +37,12 @@ void useNullAlsa(const TempDir& dir);
 class IcyServer {
 public:
     IcyServer(const TempDir& dir, const std::filesystem::path& mp3);
-    ~IcyServer();
-    IcyServer(const IcyServer&) = delete;
-    IcyServer& operator=(const IcyServer&) = delete;
 
-    int port() const { return port_; }
-    std::string url(const std::string& path) const;
+    int port() const { return server_.port(); }
+    std::string url(const std::string& path) const { return server_.url(path); }
 
 private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    ScriptServer server_;
 };
 
 }  // namespace test

@@ -107,37 +107,9 @@ server.serve_forever()
 }  // namespace
 
 RadioServer::RadioServer(const TempDir& dir, const std::filesystem::path& mp3,
-                         const std::filesystem::path& ogg) {
-    std::filesystem::path script = dir / "radio_server.py";
-    writeFile(script, RadioServerScript);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        execlp("python3", "python3", script.c_str(), mp3.c_str(), ogg.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string line;
-    char c = 0;
-    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    close(pipeEnds[0]);
-    port_ = std::atoi(line.c_str());
-}
-
-RadioServer::~RadioServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::string RadioServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+                         const std::filesystem::path& ogg)
+    : server_((writeFile(dir / "radio_server.py", RadioServerScript), dir / "radio_server.py"),
+              {mp3.string(), ogg.string()}) {}
 
 std::string RadioServer::refusedUrl() {
     // A port the system just handed out and nobody listens on any more.

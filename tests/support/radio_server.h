@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/script_server.h"
 #include "tests/support/test_support.h"
 
 namespace test {
@@ -28,18 +29,14 @@ namespace test {
 class RadioServer {
 public:
     RadioServer(const TempDir& dir, const std::filesystem::path& mp3, const std::filesystem::path& ogg);
-    ~RadioServer();
-    RadioServer(const RadioServer&) = delete;
-    RadioServer& operator=(const RadioServer&) = delete;
 
-    bool running() const { return port_ > 0; }
-    std::string url(const std::string& path) const;
+    bool running() const { return server_.port() > 0; }
+    std::string url(const std::string& path) const { return server_.url(path); }
     // An address whose connection is refused.
     static std::string refusedUrl();
 
 private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    ScriptServer server_;
 };
 
 }  // namespace test
