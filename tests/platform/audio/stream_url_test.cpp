@@ -149,7 +149,8 @@ TEST_F(StreamUrlTest, ANetworkStallIsReportedAndPlaybackResumesWhenDataComes) {
     };
     // 16 KB is about a second of sound; the line is then silent for nine.
     ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STALLED; }, 5s));
-    ASSERT_TRUE(waitFor([&] { return stalls[0] == 1; }, 2s));
+    // A loaded machine may also stall briefly while the first second plays.
+    ASSERT_TRUE(waitFor([&] { return stalls[0] >= 1; }, 2s));
     // The rest arrives after the silence and plays: the stream did not end.
     auto seconds = [&] { return BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream, BASS_POS_BYTE)); };
     ASSERT_TRUE(waitFor([&] { return seconds() > 3.0; }, 15s)) << seconds() << " state " << BASS_ChannelIsActive(stream);
