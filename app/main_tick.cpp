@@ -7,6 +7,11 @@
 // blinks or scrolls, every shown value is current), the loop lets the timer
 // rest instead of waking up 100 times a second for nothing; the first
 // message that comes delivers the tick at once and the 10 ms pace goes on.
+// While a track plays and only its position moves on, the timer sleeps until
+// the next thing the tick would show: a new second, the seek bar's next
+// pixel, the end of the track, or the next engine load figure.
+#include <algorithm>
+
 #include "app/main_procedure_internal.h"
 #include "audio/audio_engine.h"
 #include "audio/engine.h"
@@ -53,21 +58,47 @@ bool engineAtRest() {
     return BASS_GetCPU() == 0.0f && shownLoad == 0.0f;
 }
 
-bool mainTickCanRest() {
+// Everything but the engine and the play order's tick is at rest.
+bool windowAtRest() {
     MainWindow& m = mainWindow();
     if (!m.ready) return false;
     // The stream stage has work only while a stream connects or plays,
-    // which engineAtRest sees.
+    // which the engine checks see.
     if (tickHooks.trayIcons || tickHooks.osd) return false;
     if (appState().isStartDate && tickHooks.startDate) return false;
     if (deferredHotkeyWaiting() || playListResting()) return false;
-    return engineAtRest() && tickCanRest(m.window) && volumeTickAtRest() && tickAtRest();
+    return tickCanRest(m.window) && volumeTickAtRest();
+}
+
+// One file channel plays on its own: no stall, fade, stream or scan, and no
+// visualiser that draws on every other tick.
+bool onlyPositionMoves() {
+    const AudioEngine& engine = audioEngine();
+    if (engine.connectionState != ConnectionState::Idle || engine.pausePending) return false;
+    if (engine.scanThreadSlot != WorkerSlotFree || engine.connectThreadSlot != WorkerSlotFree) return false;
+    if (engine.transportState == TransportState::Paused) return false;
+    if (BASS_ChannelIsActive(engine.channel) != BASS_ACTIVE_PLAYING) return false;
+    const Canvas* visualiser = mainWindow().visualiser;
+    return !(visualiser && visualiser->visible) && BASS_GetCPU() == shownLoad;
+}
+
+// The engine load figure is renewed twice a second; it is looked at this
+// often while the position alone moves.
+constexpr DWORD LoadLookMs = 250;
+
+DWORD mainTickRestPeriod() {
+    if (!windowAtRest()) return 0;
+    if (engineAtRest() && tickAtRest()) return INFINITE;
+    if (!onlyPositionMoves()) return 0;
+    const std::int32_t quiet = std::min<std::int32_t>(tickQuietMilliseconds(), LoadLookMs);
+    // Less than a tick away: keep the pace.
+    return quiet >= 10 ? static_cast<DWORD>(quiet) : 0;
 }
 
 void armRestCheck() {
     const HWND hwnd = mainWindow().window.hwnd;
     if (hwnd == restingWindow) return;
-    if (SetTimerRestCheck(hwnd, ToolkitTimerId, [] { return mainTickCanRest(); })) restingWindow = hwnd;
+    if (SetTimerRestPeriod(hwnd, ToolkitTimerId, [] { return mainTickRestPeriod(); })) restingWindow = hwnd;
 }
 
 }  // namespace

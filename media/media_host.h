@@ -48,6 +48,9 @@ public:
     virtual void setSeekBar(std::int32_t /*position*/, std::int32_t /*length*/) {}
     // Stores a new position; true when the bar's pixel position changed.
     virtual bool moveSeekBar(std::int32_t /*position*/) { return false; }
+    // How long a position running at its natural pace keeps the bar's pixel
+    // (0: unknown, so the tick keeps its pace).
+    virtual std::int32_t millisecondsToSeekBarMove(std::int32_t /*position*/) { return 0; }
     virtual void repaintSeekBar() {}
     virtual void repaintVisualiser() {}
     // Posts the hotkey message of the Next action to the main window.

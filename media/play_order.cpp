@@ -256,6 +256,17 @@ bool tickAtRest() {
     return !(ended && host.playButtonImage() == PlayButtonPause);
 }
 
+std::int32_t tickQuietMilliseconds() {
+    if (!tickAtRest()) return 0;
+    MediaHost& host = mediaHost();
+    const std::int32_t length = host.seekBarLength();
+    if (length == 1 || lastTickPosition < 0) return 0;
+    std::int32_t quiet = 1000 - lastTickPosition % 1000;
+    quiet = std::min(quiet, length - lastTickPosition);
+    quiet = std::min(quiet, host.millisecondsToSeekBarMove(lastTickPosition));
+    return std::max(quiet, 0);
+}
+
 void seekFromSeekBar(std::int32_t position) {
     MediaHost& host = mediaHost();
     const std::int32_t length = host.seekBarLength();

@@ -35,6 +35,11 @@ void tick();
 // end state are what the last tick saw. The caller makes sure the position
 // cannot move on its own (nothing plays).
 bool tickAtRest();
+// While a track plays at its natural pace: for how many milliseconds from now
+// tick() would change nothing (the next whole second, the seek bar's next
+// pixel, the end of the track, whichever comes first); 0 when it has
+// something to do now or cannot tell.
+std::int32_t tickQuietMilliseconds();
 // A click on the seek bar: at the very end of a play list track (and without
 // isLoop) it asks for the next row instead of seeking.
 void seekFromSeekBar(std::int32_t position);

@@ -15,7 +15,7 @@ struct Timer {
     UINT period;
     TIMERPROC procedure;
     std::uint64_t due;  // milliseconds, monotonic
-    std::function<bool()> canRest;
+    std::function<DWORD()> restFor;
 };
 
 // GUI thread only: timers are set and delivered by the thread that runs the loop.
@@ -64,9 +64,14 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 }
 
 BOOL SetTimerRestCheck(HWND hwnd, UINT_PTR id, std::function<bool()> canRest) {
+    if (!canRest) return SetTimerRestPeriod(hwnd, id, {});
+    return SetTimerRestPeriod(hwnd, id, [check = std::move(canRest)]() -> DWORD { return check() ? INFINITE : 0; });
+}
+
+BOOL SetTimerRestPeriod(HWND hwnd, UINT_PTR id, std::function<DWORD()> restFor) {
     for (Timer& timer : activeTimers) {
         if (timer.hwnd == hwnd && timer.id == id) {
-            timer.canRest = std::move(canRest);
+            timer.restFor = std::move(restFor);
             return TRUE;
         }
     }
@@ -103,13 +108,15 @@ bool takeDue(MSG* message, bool remove, bool overdueOnly, HWND filter) {
 int millisecondsUntilNext() {
     bool any = false;
     std::uint64_t soonest = 0;
+    const std::uint64_t now = nowMs();
     for (const Timer& timer : activeTimers) {
-        if (timer.canRest && timer.canRest()) continue;
-        if (!any || timer.due < soonest) soonest = timer.due;
+        const DWORD rest = timer.restFor ? timer.restFor() : 0;
+        if (rest == INFINITE) continue;
+        const std::uint64_t due = std::max(timer.due, now + rest);
+        if (!any || due < soonest) soonest = due;
         any = true;
     }
     if (!any) return -1;
-    const std::uint64_t now = nowMs();
     return soonest <= now ? 0 : static_cast<int>(soonest - now);
 }
 

@@ -25,5 +25,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // False when no such timer runs.
 BOOL SetTimerRestCheck(HWND hwnd, UINT_PTR id, std::function<bool()> canRest);
 
+// The same with a time: `restFor` says for how many milliseconds from now the
+// timer's ticks would change nothing (0: keep the pace; INFINITE: until some
+// input, message or watched descriptor arrives). A wake-up for anything else
+// still delivers the tick at once.
+BOOL SetTimerRestPeriod(HWND hwnd, UINT_PTR id, std::function<DWORD()> restFor);
+
 // Milliseconds since an arbitrary start (monotonic), wrapping at 2^32.
 DWORD GetTickCount();

@@ -11,6 +11,8 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT = std::uint32_t;
 using DWORD = std::uint32_t;
+// A wait without a time limit.
+constexpr DWORD INFINITE = 0xFFFFFFFF;
 using LONG = std::int32_t;
 using BOOL = int;
 using BYTE = std::uint8_t;

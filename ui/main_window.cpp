@@ -502,6 +502,10 @@ bool MainWindow::moveSeekBar(std::int32_t position) {
     return seekBarPixel(*seekBar) != before;
 }
 
+std::int32_t MainWindow::millisecondsToSeekBarMove(std::int32_t position) {
+    return seekBar ? millisecondsToNextSeekBarPixel(*seekBar, position) : INT32_MAX;
+}
+
 void MainWindow::repaintSeekBar() {
     if (seekBar && ready) seekBar->redraw();
 }

@@ -139,6 +139,7 @@ struct MainWindow : MediaHost, PanelHost, ThemeHost {
     std::int32_t seekBarLength() override;
     void setSeekBar(std::int32_t position, std::int32_t length) override;
     bool moveSeekBar(std::int32_t position) override;
+    std::int32_t millisecondsToSeekBarMove(std::int32_t position) override;
     void repaintSeekBar() override;
     void repaintVisualiser() override;
     void postNextHotkey() override;

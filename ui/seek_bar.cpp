@@ -1,5 +1,8 @@
 #include "ui/seek_bar.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/app_state.h"
 #include "gui/drawing.h"
 #include "gui/theme_palettes.h"
@@ -107,10 +110,38 @@ bool drawSeekBar(bool request) {
     return true;
 }
 
-int seekBarPixel(const Slider& bar) {
+namespace {
+
+int seekBarPixelAt(const Slider& bar, std::int32_t value) {
     const std::int64_t m = bar.maximum > 0 ? bar.maximum : 1;
-    if (graphical()) return positionLineX(bar.width, bar.value, bar.maximum);
-    return static_cast<int>((bar.width - 2) * static_cast<std::int64_t>(bar.value) / m);
+    if (graphical()) return positionLineX(bar.width, value, bar.maximum);
+    return static_cast<int>((bar.width - 2) * static_cast<std::int64_t>(value) / m);
+}
+
+}  // namespace
+
+int seekBarPixel(const Slider& bar) {
+    return seekBarPixelAt(bar, bar.value);
+}
+
+std::int32_t millisecondsToNextSeekBarPixel(const Slider& bar, std::int32_t position) {
+    // The pixel grows with the position: the first position that shows
+    // another pixel is found by halving.
+    const std::int32_t last = std::max(bar.maximum, 0);
+    if (position >= last) return INT32_MAX;
+    const int now = seekBarPixelAt(bar, position);
+    if (seekBarPixelAt(bar, last) == now) return INT32_MAX;
+    std::int32_t low = position;  // shows the same pixel
+    std::int32_t high = last;     // shows another
+    while (high - low > 1) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (seekBarPixelAt(bar, middle) == now) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return high - position;
 }
 
 void seekBarLookChanged() {

@@ -22,6 +22,9 @@ bool drawSeekBar(bool request);
 // The pixel that shows the position in the current look; a change means the
 // bar must be repainted.
 int seekBarPixel(const Slider& bar);
+// Milliseconds from `position` until the bar's pixel would move on, for a
+// position that runs at its natural pace; INT32_MAX when it never does.
+std::int32_t millisecondsToNextSeekBarPixel(const Slider& bar, std::int32_t position);
 
 // The time list's visibility and the bar's height follow isSeekGraphical.
 void seekBarLookChanged();

@@ -66,6 +66,14 @@ std::string copyTagList(const char* list) {
 // Raised by cancelUrlOpens; an open that sees it change gives up.
 std::atomic<std::uint32_t> cancelSerial{0};
 
+std::mutex trustLock;
+std::string trustedCertificates;  // empty: the system's authorities
+
+std::string trustedCertificatesFile() {
+    std::lock_guard lock(trustLock);
+    return trustedCertificates;
+}
+
 struct DictionaryHolder {
     AVDictionary* dictionary = nullptr;
     ~DictionaryHolder() { av_dict_free(&dictionary); }
@@ -174,6 +182,10 @@ int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
     av_dict_set(&options.dictionary, "icy", "1", 0);
     av_dict_set(&options.dictionary, "user_agent", "Quelmor", 0);
     av_dict_set(&options.dictionary, "protocol_whitelist", "http,https,tcp,tls", 0);
+    // FFmpeg takes any certificate unless asked to check it and the name.
+    av_dict_set(&options.dictionary, "tls_verify", "1", 0);
+    if (const std::string authorities = trustedCertificatesFile(); !authorities.empty())
+        av_dict_set(&options.dictionary, "ca_file", authorities.c_str(), 0);
     if (offset) av_dict_set_int(&options.dictionary, "offset", offset, 0);
     AVIOInterruptCB interrupt{&NetStream::interrupted, this};
     const auto started = std::chrono::steady_clock::now();
@@ -437,6 +449,11 @@ UrlOpenResult openUrlStream(const std::string& url, DWORD offset, DWORD flags, D
     result.error = stream->open(url, offset, flags);
     if (result.error == BASS_OK) result.decoder = std::move(stream);
     return result;
+}
+
+void setTrustedCertificates(const std::string& pemFile) {
+    std::lock_guard lock(trustLock);
+    trustedCertificates = pemFile;
 }
 
 }  // namespace audio

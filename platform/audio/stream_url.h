@@ -31,6 +31,12 @@ UrlOpenResult openUrlStream(const std::string& url, DWORD offset, DWORD flags, D
 // Every open still in progress gives up (BASS_ERROR_ENDED). Any thread.
 void cancelUrlOpens();
 
+// https servers must show a certificate for their name that the system's
+// certificate authorities vouch for; a non-empty file (PEM) replaces the
+// system's authorities, for a server with a private authority. Any thread;
+// applies to the opens that start afterwards.
+void setTrustedCertificates(const std::string& pemFile);
+
 // The type code of a stream arriving over the network (any codec FFmpeg
 // decodes; the built-in codes where they apply).
 DWORD networkStreamType(const AVFormatContext* format, const AVCodecParameters* codec, const void*);

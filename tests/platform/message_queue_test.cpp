@@ -122,6 +122,29 @@ TEST_F(MessageQueueTest, ATimerAtRestWakesNoOneAndTicksWithTheNextMessage) {
     KillTimer(hwnd, 1);
 }
 
+// A timer that may rest for a while is not woken before that time, and then
+// ticks again.
+TEST_F(MessageQueueTest, ATimerRestingForAPeriodSkipsItsTicksUntilThen) {
+    const HWND hwnd = window->hwnd();
+    ASSERT_EQ(SetTimer(hwnd, 1, 10, nullptr), 1u);
+    ASSERT_TRUE(SetTimerRestPeriod(hwnd, 1, [] { return DWORD{120}; }));
+    std::thread poster([hwnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        PostMessageW(hwnd, WM_WORK, 0, 0);
+    });
+    std::size_t ticks = 0;
+    MSG message;
+    while (GetMessageW(&message, 0, 0, 0) && message.message != WM_WORK) {
+        if (message.message == WM_TIMER) ++ticks;
+    }
+    poster.join();
+    KillTimer(hwnd, 1);
+    // About one tick per 120 ms instead of fifty, and one more with the
+    // message; a loaded machine ticks less.
+    EXPECT_GE(ticks, 1u);
+    EXPECT_LE(ticks, 6u);
+}
+
 TEST_F(MessageQueueTest, ATimerIsNotStarvedByAFloodOfPosts) {
     SetTimer(window->hwnd(), 7, 10, nullptr);
     std::atomic<bool> stop{false};

@@ -14,7 +14,7 @@ namespace test {
 namespace {
 
 constexpr const char* IcyServerScript = R"PY(
-import http.server, socketserver, sys, time
+import http.server, socketserver, ssl, sys, time
 
 DATA = open(sys.argv[1], 'rb').read()
 METAINT = 4096
@@ -82,6 +82,11 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 server = Server(('127.0.0.1', 0), Handler)
+if len(sys.argv) > 3:
+    # https: certificate and key
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()
 )PY";
@@ -185,7 +190,25 @@ void useNullAlsa(const TempDir& dir) {
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
 }
 
-IcyServer::IcyServer(const TempDir& dir, const std::filesystem::path& mp3)
-    : server_((writeFile(dir / "icy_server.py", IcyServerScript), dir / "icy_server.py"), {mp3.string()}) {}
+IcyServer::IcyServer(const TempDir& dir, const std::filesystem::path& mp3, const TlsFiles& tls)
+    : server_((writeFile(dir / "icy_server.py", IcyServerScript), dir / "icy_server.py"),
+              tls.certificate.empty()
+                  ? std::vector<std::string>{mp3.string()}
+                  : std::vector<std::string>{mp3.string(), tls.certificate.string(), tls.key.string()}),
+      secure_(!tls.certificate.empty()) {}
+
+std::string IcyServer::url(const std::string& path) const {
+    const std::string plain = server_.url(path);
+    return secure_ ? "https" + plain.substr(4) : plain;
+}
+
+TlsFiles makeSelfSignedCertificate(const TempDir& dir) {
+    TlsFiles files{dir / "server.pem", dir / "server.key"};
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                                " -addext subjectAltName=IP:127.0.0.1 -keyout \"" +
+                                files.key.string() + "\" -out \"" + files.certificate.string() + "\"";
+    EXPECT_TRUE(runCommand(command)) << command;
+    return files;
+}
 
 }  // namespace test

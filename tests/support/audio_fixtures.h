@@ -34,15 +34,25 @@ void useNullAlsa(const TempDir& dir);
 // first, "StreamTitle='Second';" after 100 KB; icy-br 128), as a plain
 // file at /file.mp3, and at /stalling as a stream that sends 16 KB, falls
 // silent for nine seconds, then sends the rest. Stopped with the object.
+// A certificate and its key (PEM) for a local https server.
+struct TlsFiles {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+// Valid for 127.0.0.1 for two days, signed by itself.
+TlsFiles makeSelfSignedCertificate(const TempDir& dir);
+
 class IcyServer {
 public:
-    IcyServer(const TempDir& dir, const std::filesystem::path& mp3);
+    // With TLS files, the server speaks https.
+    IcyServer(const TempDir& dir, const std::filesystem::path& mp3, const TlsFiles& tls = {});
 
     int port() const { return server_.port(); }
-    std::string url(const std::string& path) const { return server_.url(path); }
+    std::string url(const std::string& path) const;
 
 private:
     ScriptServer server_;
+    bool secure_ = false;
 };
 
 }  // namespace test

@@ -1,7 +1,13 @@
 // The time texts of the seek bar, the time list and the status list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/app_state.h"
+#include "gui/slider.h"
 #include "media/play_list.h"
+#include "ui/seek_bar.h"
 #include "ui/time_display.h"
 
 namespace {
@@ -51,3 +57,34 @@ TEST(TimeDisplay, StatusRowsKeepTheirLabels) {
 }
 
 }  // namespace
+
+// The tick sleeps until the seek bar's pixel would move: the prediction must
+// name exactly the first position that shows another pixel, in both looks.
+TEST(SeekBarPixel, TheNextMoveIsTheFirstPositionWithAnotherPixel) {
+    const bool wasGraphical = appState().isSeekGraphical;
+    for (const bool graphicalLook : {false, true}) {
+        appState().isSeekGraphical = graphicalLook;
+        for (const int width : {40, 317}) {
+            for (const std::int32_t maximum : {3, 999, 181234}) {
+                Slider bar(0, width, 20, nullptr);
+                bar.maximum = maximum;
+                const std::int32_t step = std::max(maximum / 97, 1);
+                for (std::int32_t position = 0; position <= maximum; position += step) {
+                    bar.setValue(position);
+                    const int pixel = seekBarPixel(bar);
+                    std::int32_t expected = INT32_MAX;
+                    for (std::int32_t later = position + 1; later <= maximum; ++later) {
+                        bar.setValue(later);
+                        if (seekBarPixel(bar) != pixel) {
+                            expected = later - position;
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(millisecondsToNextSeekBarPixel(bar, position), expected)
+                        << graphicalLook << " " << width << " " << maximum << " " << position;
+                }
+            }
+        }
+    }
+    appState().isSeekGraphical = wasGraphical;
+}

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/audio/bass.h"
+#include "platform/audio/stream_url.h"
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -156,6 +157,37 @@ TEST_F(StreamUrlTest, ANetworkStallIsReportedAndPlaybackResumesWhenDataComes) {
     ASSERT_TRUE(waitFor([&] { return seconds() > 3.0; }, 15s)) << seconds() << " state " << BASS_ChannelIsActive(stream);
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
     EXPECT_GE(stalls[1], 1);
+    BASS_StreamFree(stream);
+}
+
+}  // namespace
+
+namespace {
+
+// https: a server whose certificate nobody vouches for is refused; trusted,
+// the same server streams with its ICY headers and metadata.
+TEST_F(StreamUrlTest, HttpsStreamsPlayOnlyFromATrustedServer) {
+    const test::TlsFiles tls = test::makeSelfSignedCertificate(dir_);
+    test::IcyServer secure(dir_, mp3_, tls);
+    ASSERT_GT(secure.port(), 0);
+    const std::string url = secure.url("/radio");
+    ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << url;
+
+    audio::setTrustedCertificates("");
+    EXPECT_EQ(BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_BLOCK, nullptr, nullptr), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+
+    audio::setTrustedCertificates(tls.certificate.string());
+    const DWORD stream = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_BLOCK, nullptr, nullptr);
+    audio::setTrustedCertificates("");
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    EXPECT_TRUE(listHas(BASS_ChannelGetTags(stream, BASS_TAG_ICY), "icy-br:"));
+    const char* meta = BASS_ChannelGetTags(stream, BASS_TAG_META);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(std::string(meta).rfind("StreamTitle='Artist - Song (Album)';", 0), 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    for (int i = 0; i < 300 && BASS_ChannelGetPosition(stream, BASS_POS_BYTE) == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_GT(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);
     BASS_StreamFree(stream);
 }
 
