@@ -94,14 +94,16 @@ void chooseOsdView(int row) {
     if (row == 0) {
         if (hooks.drawOsd) hooks.drawOsd(true);
         if (osd)
-            SetWindowPos(osd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+            SetWindowPos(osd, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     } else if (osd) {
         ShowWindow(osd, SW_HIDE);
     }
 }
 
 LRESULT onOsdList(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND && wParam == ListFocusChanged) chooseOsdView(settingsDialog().osdList->focusRow);
+    if (message == WM_COMMAND && wParam == ListFocusChanged)
+        chooseOsdView(settingsDialog().osdList->focusRow);
     return 1;
 }
 
@@ -239,8 +241,8 @@ LRESULT onMiscList(HWND, UINT message, WPARAM wParam, LPARAM) {
 
 // ---- Margin sliders ------------------------------------------------------------------
 
-void marginEvent(Slider& slider, std::int32_t& margin, const char16_t* format, int rightPressValue, UINT message,
-                 WPARAM wParam, LPARAM lParam) {
+void marginEvent(Slider& slider, std::int32_t& margin, const char16_t* format, int rightPressValue,
+                 UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCPAINT) {
         // The slider shows the margin, not its own value.
         if (auto* text = reinterpret_cast<TextBuffer*>(lParam)) {
@@ -261,7 +263,8 @@ void marginEvent(Slider& slider, std::int32_t& margin, const char16_t* format, i
 }
 
 LRESULT onSmallMargin(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    marginEvent(*settingsDialog().smallMargin, appState().marginSmall, u"边界 小: ", 5, message, wParam, lParam);
+    marginEvent(*settingsDialog().smallMargin, appState().marginSmall, u"边界 小: ", 5, message, wParam,
+                lParam);
     return 1;
 }
 
@@ -308,7 +311,8 @@ void setUpGeneralPage() {
 
     setUpOptionList(*d.themeList, u"主题");
     for (int row = 0; row < ThemeCount; ++row)
-        addRadioRow(*d.themeList, ThemeNames[row], FirstThemeId + static_cast<std::uint32_t>(row) == state.Theme);
+        addRadioRow(*d.themeList, ThemeNames[row],
+                    FirstThemeId + static_cast<std::uint32_t>(row) == state.Theme);
     addCheckRow(*d.themeList, u"显示图标", state.isShowIcons);
 
     setUpOptionList(*d.miscList, u"杂项");
@@ -336,7 +340,8 @@ void setUpGeneralPage() {
 
     if (state.OSDView <= 2) d.osdList->setFocusRow(static_cast<int>(state.OSDView));
     const std::uint32_t themeRow = state.Theme - FirstThemeId;
-    if (state.Theme >= FirstThemeId && themeRow < ThemeCount) d.themeList->setFocusRow(static_cast<int>(themeRow));
+    if (state.Theme >= FirstThemeId && themeRow < ThemeCount)
+        d.themeList->setFocusRow(static_cast<int>(themeRow));
 
     for (Slider* slider : {d.smallMargin, d.bigMargin}) slider->maximum = MarginMaximum;
     d.smallMargin->setValue(std::clamp(state.marginSmall + 1, 0, MarginMaximum));

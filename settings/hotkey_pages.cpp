@@ -401,7 +401,8 @@ void fillLauncherRows() {
     ListGrid& list = *settingsDialog().launcherList;
     list.clearRows(true);
     for (const LauncherEntry* entry : launchers()) {
-        if (entry) addBindingRow(list, entry->commandLine.c_str(), entry->modifiers, entry->key, entry->registered);
+        if (entry)
+            addBindingRow(list, entry->commandLine.c_str(), entry->modifiers, entry->key, entry->registered);
     }
     if (list.rowCount > 0) {
         list.focusRow = -1;  // the last row's command reaches the command box

@@ -22,7 +22,7 @@ constexpr int GlyphCell = 13;
 constexpr int PageRowHeight = 20;
 constexpr int EngineLoadCapacity = 40;
 
-const char16_t* const PageNames[SettingsPageCount] = {u"一般",       u"音频",        u"热键",
+const char16_t* const PageNames[SettingsPageCount] = {u"一般",     u"音频",        u"热键",
                                                       u"热键设定", u"插件 (输入)", u"歌曲记录"};
 
 SettingsDialogHooks hooks;
@@ -92,6 +92,10 @@ void closeNow() {
 LRESULT dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     SettingsDialog& d = settingsDialog();
     GuiWindow& w = *d.window;
+    // A taken key that types nothing (F5, an arrow) has no character to
+    // swallow: the next key press ends the wait, so that it is not the
+    // user's next typed character that disappears.
+    if (message == WM_KEYDOWN) d.swallowNextCharacter = false;
     if (message == WM_CHAR && d.swallowNextCharacter) {
         d.swallowNextCharacter = false;
         return finishMessage(w, hwnd, message, wParam, lParam, DefWindowProcW(hwnd, message, wParam, lParam));
@@ -201,7 +205,8 @@ void applyDialogTheme() {
     GuiWindow& w = *d.window;
     // Rows carry the category colours of the theme the dialog was last given;
     // an id the dialog never had counts as the default theme.
-    if (w.themeId < static_cast<int>(FirstThemeId) || w.themeId >= static_cast<int>(FirstThemeId) + ThemeCount)
+    if (w.themeId < static_cast<int>(FirstThemeId) ||
+        w.themeId >= static_cast<int>(FirstThemeId) + ThemeCount)
         w.themeId = 1102;
     applyTheme(appState().Theme, w, nullptr);
     if (d.captureTarget && d.captureState != 0) {

@@ -6,7 +6,8 @@
 
 namespace {
 
-const char16_t* const StatisticsTitles[] = {u"艺术家", u"标题", u"专辑", u"流派", u"年份", u"播放时间", u"播放次数"};
+const char16_t* const StatisticsTitles[] = {u"艺术家", u"标题",     u"专辑",    u"流派",
+                                            u"年份",   u"播放时间", u"播放次数"};
 
 LRESULT onStatisticsSwitch(HWND, UINT message, WPARAM, LPARAM) {
     // The button's own toggle look follows the click.

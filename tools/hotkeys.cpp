@@ -1,7 +1,6 @@
 #include "tools/hotkeys.h"
 
 #include <algorithm>
-
 #include <string>
 
 #include "core/settings_store.h"

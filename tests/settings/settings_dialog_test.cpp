@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_engine.h"
 #include "core/app_state.h"
 #include "gui/theme_palettes.h"
 #include "media/play_statistics.h"
@@ -23,7 +24,6 @@
 #include "platform/window_system.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_internal.h"
-#include "audio/audio_engine.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/plain_main_procedure.h"
@@ -213,8 +213,8 @@ protected:
     void click(const Widget& widget, int dx, int dy, bool right = false) {
         POINT at{widget.x + dx, widget.y + dy};
         ClientToScreen(d.hwnd, &at);
-        mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, static_cast<DWORD>(at.x), static_cast<DWORD>(at.y), 0,
-                    0);
+        mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, static_cast<DWORD>(at.x),
+                    static_cast<DWORD>(at.y), 0, 0);
         test::pumpFor(30);
         mouse_event(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
         mouse_event(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
@@ -275,7 +275,8 @@ TEST_F(SettingsDialogTest, OpensLeftOfThePlayerOnTheGeneralPageAndEveryPageShows
     }
     choosePage(2);
     EXPECT_EQ(d.hotkeyList->rowCount, 31);
-    EXPECT_STREQ(reinterpret_cast<const char*>(u"动作"), reinterpret_cast<const char*>(d.hotkeyList->columns[1].title));
+    EXPECT_STREQ(reinterpret_cast<const char*>(u"动作"),
+                 reinterpret_cast<const char*>(d.hotkeyList->columns[1].title));
     choosePage(3);
     EXPECT_EQ(d.hotkeyList->rowCount, 11);
     EXPECT_EQ(d.switcherList->rowCount, 1);
