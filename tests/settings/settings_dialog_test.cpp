@@ -16,6 +16,7 @@
 
 #include "audio/audio_engine.h"
 #include "core/app_state.h"
+#include "core/file_categories.h"
 #include "gui/theme_palettes.h"
 #include "media/play_statistics.h"
 #include "platform/hotkeys.h"
@@ -286,6 +287,51 @@ TEST_F(SettingsDialogTest, OpensLeftOfThePlayerOnTheGeneralPageAndEveryPageShows
     EXPECT_EQ(d.switcherList->y, d.hotkeyList->y + 209 + 9);
     EXPECT_EQ(d.defaults->y, d.command->y + d.command->height + 9);
     EXPECT_EQ(d.unregisterAll->x, d.registerAll->x + 94 + 4);
+}
+
+TEST_F(SettingsDialogTest, SitsDirectlyLeftOfThePlayerWhenThereIsRoomElseCentred) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const HWND main = mainWindow().window.hwnd;
+    struct Case {
+        int mainX;
+        int dialogX;
+    };
+    const Case cases[] = {{900, 220}, {500, work.right / 2 - DialogWidth / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mainX);
+        closeSettingsDialog();
+        SetWindowPos(main, 0, c.mainX, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ASSERT_TRUE(test::pumpUntil([&] {
+            syncBounds(mainWindow().window);
+            return mainWindow().window.x == c.mainX;
+        }));
+        ASSERT_TRUE(open());
+        RECT rect{};
+        GetWindowRect(d.hwnd, &rect);
+        EXPECT_EQ(rect.left, c.dialogX);
+    }
+    // While nothing plays the load box shows no load.
+    test::pumpFor(50);
+    EXPECT_EQ(std::u16string(d.engineLoad->text.view()), u"CPU: 0.000%");
+}
+
+TEST_F(SettingsDialogTest, TheAboutTextListsEachCategorysExtensions) {
+    FileCategory* modules = fileCategories().at(CategoryModules);
+    ASSERT_NE(modules, nullptr);
+    std::vector<std::u16string> kept;
+    for (const TextBuffer* extension : modules->extensions) kept.emplace_back(extension->view());
+    clearExtensions(modules);
+    const std::u16string empty = aboutBodyText();
+    addExtension(modules, u"mod");
+    addExtension(modules, u"xm");
+    const std::u16string two = aboutBodyText();
+    clearExtensions(modules);
+    for (const std::u16string& extension : kept) addExtension(modules, extension.c_str());
+
+    EXPECT_NE(empty.find(u"\r\n    Music:\r\n*.\r\n    Meta: *.cue, *.m3u"), std::u16string::npos);
+    EXPECT_NE(two.find(u"\r\n    Music:\r\n*.mod, *.xm\r\n    Meta"), std::u16string::npos);
+    EXPECT_EQ(two.rfind(u"Quelmor 是一款轻量级、功能强大的音频播放器  \r\n\r\n", 0), 0u);
 }
 
 TEST_F(SettingsDialogTest, GeneralOptionsTakeEffectInThePlayerAtOnce) {
