@@ -34,6 +34,7 @@
 #include "platform/program_directory.h"
 #include "platform/session_end.h"
 #include "platform/window_system.h"
+#include "settings/settings_dialog.h"
 #include "tools/hotkeys.h"
 #include "tools/keyboard_switcher.h"
 #include "tools/launchers.h"
@@ -114,6 +115,17 @@ void installWindowTools() {
     setWindowToolHooks(std::move(hooks));
 }
 
+// F9, the menu command and the settings button open and close the settings
+// dialog; the dialog reaches the main window's on-top state through its hooks.
+void installSettingsDialog() {
+    ProcedureHooks& procedure = procedureHooks();
+    procedure.openSettings = openSettingsDialog;
+    procedure.settingsWindow = settingsWindowHandle;
+    SettingsDialogHooks dialog = settingsDialogHooks();
+    dialog.setTopmost = setTopmost;
+    setSettingsDialogHooks(std::move(dialog));
+}
+
 }  // namespace
 
 int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
@@ -141,6 +153,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     setDefaultHotkeys();
     setDefaultSwitcher();
     installWindowTools();
+    installSettingsDialog();
     refreshTrackInfo(audioEngine());
     refreshTimeDisplay(false, false);
 
@@ -162,6 +175,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
         DispatchMessageW(&message);
     }
     stopListeningForInstances();
+    closeSettingsDialog();
     releaseMouseLock();
     stopMediaPlayerRemote();
     removeMainWindowHosts();

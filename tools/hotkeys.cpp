@@ -1,5 +1,6 @@
 #include "tools/hotkeys.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/settings_store.h"
@@ -106,6 +107,17 @@ std::array<HotkeyEntry, HotkeyCount>& hotkeyTable() {
 void setDefaultHotkeys() {
     if (hotkeyWindow) unregisterHotkeys(hotkeyWindow);
     hotkeyTable() = DefaultHotkeys;
+}
+
+void setDefaultHotkeyRange(int first, int end) {
+    first = std::max(first, 0);
+    end = std::min(end, HotkeyCount);
+    auto& table = hotkeyTable();
+    for (int id = first; id < end; ++id) {
+        if (hotkeyWindow) UnregisterHotKey(hotkeyWindow, id);
+        table[id] = DefaultHotkeys[id];
+        table[id].registered = false;
+    }
 }
 
 void registerHotkeys(HWND window) {

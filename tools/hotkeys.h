@@ -25,6 +25,9 @@ std::array<HotkeyEntry, HotkeyCount>& hotkeyTable();
 // Releases what registerHotkeys registered, clears every registered flag and
 // puts the built-in bindings back.
 void setDefaultHotkeys();
+// The same for the identifiers first .. end - 1 only: the settings dialog
+// resets the player's own hotkeys and the tool hotkeys separately.
+void setDefaultHotkeyRange(int first, int end);
 
 // Registers every binding that is not switched off as a system-wide hotkey of
 // the window (identifier = table index). A binding another program holds
