@@ -101,6 +101,7 @@ TrayIcon* findWindow(Window xid) {
 
 void setName(Display* display, const TrayIcon& icon) {
     const std::string name = utf16ToUtf8(icon.tip);
+    XStoreName(display, icon.xid, name.c_str());
     XChangeProperty(display, icon.xid, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
 }
