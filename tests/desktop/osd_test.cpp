@@ -3,12 +3,18 @@
 // clicks passing through it, its countdown and the modes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "app/main_procedure.h"
 #include "core/app_state.h"
 #include "desktop/osd.h"
 #include "platform/window_system.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/player_process.h"
 #include "tests/desktop/desktop_tools.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
@@ -184,12 +190,12 @@ TEST_F(OsdTest, ModesCycleAsTheHotkeyAsks) {
     // Counting down: the hotkey only ends the countdown.
     showOsd();
     EXPECT_EQ(osdCountdown(), OsdShowTicks);
-    cycleOsdMode();
+    runHotkeyAction(28);
     EXPECT_EQ(appState().OSDView, 1u);
     EXPECT_EQ(osdCountdown(), -1);
     EXPECT_FALSE(osdShown());
     // Not counting: always again.
-    cycleOsdMode();
+    runHotkeyAction(29);
     EXPECT_EQ(appState().OSDView, 0u);
     EXPECT_TRUE(osdShown());
 }
@@ -209,6 +215,31 @@ TEST_F(OsdTest, AlwaysShownItRestsUntilWhatItShowsChanges) {
     EXPECT_EQ(osdText(0), u"Another");
     EXPECT_EQ(osdText(2), u"Somewhere");
     EXPECT_EQ(shownAt().bottom - shownAt().top, 4 * 17 + 3);
+}
+
+// The player itself: a track given on the command line starts, the display
+// comes up with its title and goes again about two seconds later.
+TEST(OsdPlayer, ATrackStartShowsItForAWhile) {
+    ASSERT_TRUE(test::ensureWindowManager());
+    test::TempDir media;
+    test::useNullAlsa(media);
+    const fs::path track = test::makeAudio(media, "Evening Tone.wav", "sine=frequency=440:duration=8");
+    test::PlayerProcess player;
+    test::writeFile(player.folder() / "Settings.ini", "\xEF\xBB\xBF[General]\r\nOSDView = 1\r\nisShowCPU = 0\r\n");
+    const pid_t pid = player.start({track.string()});
+    ASSERT_TRUE(player.waitForInstance());
+    unsigned long osd = 0;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const std::string info = test::capture("xwininfo -name Quelmor_OSD 2>/dev/null");
+        osd = info.empty() ? 0 : std::stoul(info.substr(info.find("0x")), nullptr, 16);
+        return osd && test::isMapped(osd);
+    }, 10000));
+    const auto shown = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::pumpUntil([&] { return !test::isMapped(osd); }, 10000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+    EXPECT_GT(seconds, 1.0);  // 200 ticks of 10 ms
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(player.waitExit(pid, 10000), 0);
 }
 
 }  // namespace
