@@ -286,6 +286,10 @@ void showOsd() {
     drawOsd(true);
 }
 
+void setOsdShown(bool shown) {
+    showShapedWindow(osd.window, shown);
+}
+
 void cycleOsdMode() {
     if (!osd.window) return;
     AppState& state = appState();

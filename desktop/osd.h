@@ -30,6 +30,9 @@ void drawOsd(bool force);
 // The steps of a track start, of the settings and of OSDView 0 at start-up:
 // unless OSDView is 2, countdown 200, shown without activation, drawn.
 void showOsd();
+// Shows the window as it is (raised, without activation) or hides it: the
+// settings dialog's OSD rows.
+void setOsdShown(bool shown);
 // The hotkey action: always shown → shown for a while (hidden now) → ...
 // → always shown again (see the .cpp for the exact steps).
 void cycleOsdMode();

@@ -168,13 +168,15 @@ void CpuUsageIcon::update(bool force) {
     const std::uint32_t now = GetTickCount();
     if (!force && now - lastSample_ < samplePeriod() - 5) return;
     lastSample_ = now;
-    if (!haveTimes_) return;  // no counters: level 0 for good
     std::uint64_t idle = 0, kernel = 0, user = 0;
-    if (!GetSystemTimes(&idle, &kernel, &user)) return;
-    takeSample(idle, kernel, user);
+    // Without counters the meter stays at level 0.
+    const bool changed = haveTimes_ && GetSystemTimes(&idle, &kernel, &user) && takeSample(idle, kernel, user);
+    // A forced update follows turning the meter on: it goes back into the
+    // notification area even when the load kept its level meanwhile.
+    if (force && !changed) modifyOrAdd();
 }
 
-void CpuUsageIcon::takeSample(std::uint64_t idle, std::uint64_t kernel, std::uint64_t user) {
+bool CpuUsageIcon::takeSample(std::uint64_t idle, std::uint64_t kernel, std::uint64_t user) {
     const std::uint64_t dIdle = idle - previousIdle_;
     const std::uint64_t dKernel = kernel - previousKernel_;
     const std::uint64_t dUser = user - previousUser_;
@@ -182,10 +184,10 @@ void CpuUsageIcon::takeSample(std::uint64_t idle, std::uint64_t kernel, std::uin
     previousKernel_ = kernel;
     previousUser_ = user;
     const std::uint64_t total = dKernel + dUser;
-    if (total == 0) return;
+    if (total == 0) return false;
     const std::uint64_t busy = total > dIdle ? total - dIdle : 0;
     const int level = levelOf(busy, total);
-    if (level == lastLevel || level >= 12) return;
+    if (level == lastLevel || level >= 12) return false;
     lastLevel = level;
     data_.hIcon = icons_[static_cast<std::size_t>(level)];
     char16_t tip[64];
@@ -195,6 +197,7 @@ void CpuUsageIcon::takeSample(std::uint64_t idle, std::uint64_t kernel, std::uin
     for (; text[n]; ++n) tip[n] = static_cast<char16_t>(text[n]);
     setTip(std::u16string_view(tip, n));
     modifyOrAdd();
+    return true;
 }
 
 // ---- Keyboard language ---------------------------------------------------------------

@@ -55,8 +55,9 @@ public:
     static unsigned samplePeriod();
     HICON levelIcon(int level) const { return icons_[static_cast<std::size_t>(level)]; }
     // Takes a sample of the given times (kernel includes idle) as update
-    // does after reading the system's (tests).
-    void takeSample(std::uint64_t idle, std::uint64_t kernel, std::uint64_t user);
+    // does after reading the system's (tests). False when the meter did not
+    // change.
+    bool takeSample(std::uint64_t idle, std::uint64_t kernel, std::uint64_t user);
 
 private:
     std::array<HICON, 12> icons_{};

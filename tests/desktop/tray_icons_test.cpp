@@ -217,6 +217,12 @@ TEST_F(TrayIconsTest, ClicksOnAnIconReachTheOwnerAsTheTrayMessage) {
         }
     EXPECT_EQ(presses, (std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
                                             WM_MBUTTONDOWN, WM_MBUTTONUP}));
+
+    // Turned off and on again in the settings: back at once, whatever the load.
+    trayIcon(0)->remove();
+    EXPECT_EQ(trayIconWindow(owner.window.hwnd, 0), 0u);
+    trayIcon(0)->update(true);
+    EXPECT_NE(trayIconWindow(owner.window.hwnd, 0), 0u);
 }
 
 // ---- The player ---------------------------------------------------------------------------
