@@ -36,12 +36,18 @@ struct OsdText {
 // Light texts on a dark shadow read on any desktop; the themes tint them.
 OsdText textColours(std::uint32_t themeId) {
     switch (effectiveThemeId(themeId)) {
-        case 1099: return {0xFFFFFF, 0xE0C8A0};
-        case 1100: return {0xFFFFFF, 0xC8C8C8};
-        case 1101: return {0xC0FFFF, 0xA0D8D8};
-        case 1103: return {0xFFF0E0, 0xF0C890};
-        case 1104: return {0xF8F8F8, 0xD0D0D0};
-        default: return {0xFFFFFF, 0xC0C0C0};
+        case 1099:
+            return {0xFFFFFF, 0xE0C8A0};
+        case 1100:
+            return {0xFFFFFF, 0xC8C8C8};
+        case 1101:
+            return {0xC0FFFF, 0xA0D8D8};
+        case 1103:
+            return {0xFFF0E0, 0xF0C890};
+        case 1104:
+            return {0xF8F8F8, 0xD0D0D0};
+        default:
+            return {0xFFFFFF, 0xC0C0C0};
     }
 }
 
@@ -130,7 +136,8 @@ std::u16string contents(const std::array<std::u16string, 3>& texts) {
 
 bool ensureBitmap(int width, int height) {
     if (osd.bitmap && osd.bitmapWidth >= width && osd.bitmapHeight >= height) return true;
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, std::max(width, osd.bitmapWidth), std::max(height, osd.bitmapHeight));
+    HBITMAP bitmap =
+        CreateCompatibleBitmap(nullptr, std::max(width, osd.bitmapWidth), std::max(height, osd.bitmapHeight));
     if (!bitmap) return false;
     HGDIOBJ previous = SelectObject(osd.picture, bitmap);
     if (!osd.stockBitmap) osd.stockBitmap = previous;

@@ -127,14 +127,16 @@ std::array<std::uint32_t, 256> cpuMeterPixels(int level) {
         for (int x = 0; x < 16; ++x) {
             char digit = MeterRows[row][x];
             if (bar && x >= 2 && x <= 13) digit = BarRow[x - 2];
-            pixels[static_cast<std::size_t>((15 - row) * 16 + x)] = 0xFF000000u | StandardPalette[hexDigit(digit)];
+            pixels[static_cast<std::size_t>((15 - row) * 16 + x)] =
+                0xFF000000u | StandardPalette[hexDigit(digit)];
         }
     }
     return pixels;
 }
 
 CpuUsageIcon::CpuUsageIcon(HWND owner) : TrayIcon(owner, CpuIconId) {
-    for (int level = 0; level < 12; ++level) icons_[static_cast<std::size_t>(level)] = iconFromPixels(cpuMeterPixels(level));
+    for (int level = 0; level < 12; ++level)
+        icons_[static_cast<std::size_t>(level)] = iconFromPixels(cpuMeterPixels(level));
     data_.hIcon = icons_[0];
     if (appState().isShowCPU) add();
     haveTimes_ = GetSystemTimes(&previousIdle_, &previousKernel_, &previousUser_) != FALSE;
@@ -170,7 +172,8 @@ void CpuUsageIcon::update(bool force) {
     lastSample_ = now;
     std::uint64_t idle = 0, kernel = 0, user = 0;
     // Without counters the meter stays at level 0.
-    const bool changed = haveTimes_ && GetSystemTimes(&idle, &kernel, &user) && takeSample(idle, kernel, user);
+    const bool changed =
+        haveTimes_ && GetSystemTimes(&idle, &kernel, &user) && takeSample(idle, kernel, user);
     // A forced update follows turning the meter on: it goes back into the
     // notification area even when the load kept its level meanwhile.
     if (force && !changed) modifyOrAdd();
@@ -268,8 +271,9 @@ void updateTrayIcons() {
 }
 
 TrayIcon* trayIcon(int index) {
-    return index >= 0 && index < static_cast<int>(trayList.size()) ? trayList[static_cast<std::size_t>(index)].get()
-                                                                   : nullptr;
+    return index >= 0 && index < static_cast<int>(trayList.size())
+               ? trayList[static_cast<std::size_t>(index)].get()
+               : nullptr;
 }
 
 void resetTrayMemories() {

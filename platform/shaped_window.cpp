@@ -5,6 +5,7 @@
 #include <X11/extensions/shape.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ void freePicture(Display* display, ShapedRecord& record) {
 }
 
 // Pixels of the server's 32-bit layout (0x00RRGGBB), one row after another.
-bool putPixels(Display* display, Drawable target, const std::vector<std::uint32_t>& pixels, int width, int height) {
+bool putPixels(Display* display, Drawable target, const std::vector<std::uint32_t>& pixels, int width,
+               int height) {
     GC gc = XCreateGC(display, target, 0, nullptr);
     if (!gc) return false;
     if (x11::directPixelLayout()) {
@@ -60,9 +62,11 @@ bool putPixels(Display* display, Drawable target, const std::vector<std::uint32_
         if (XInitImage(&image)) XPutImage(display, target, gc, &image, 0, 0, 0, 0, width, height);
     } else {
         // Any other visual: let Xlib convert pixel by pixel (small pictures only).
-        XImage* image = XCreateImage(display, x11::visual(), x11::depth(), ZPixmap, 0, nullptr, width, height, 32, 0);
+        XImage* image =
+            XCreateImage(display, x11::visual(), x11::depth(), ZPixmap, 0, nullptr, width, height, 32, 0);
         if (image) {
-            image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), height));
+            image->data =
+                static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), height));
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
@@ -83,8 +87,8 @@ bool putPixels(Display* display, Drawable target, const std::vector<std::uint32_
 }
 
 // The outline: one rectangle per run of non-key pixels in each row.
-void applyOutline(Display* display, Window xid, const std::vector<std::uint32_t>& pixels, int width, int height,
-                  std::uint32_t key) {
+void applyOutline(Display* display, Window xid, const std::vector<std::uint32_t>& pixels, int width,
+                  int height, std::uint32_t key) {
     std::vector<XRectangle> runs;
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * width;
@@ -94,11 +98,12 @@ void applyOutline(Display* display, Window xid, const std::vector<std::uint32_t>
             const int start = x;
             while (x < width && (row[x] & 0xFFFFFF) != key) ++x;
             if (x > start)
-                runs.push_back({static_cast<short>(start), static_cast<short>(y), static_cast<unsigned short>(x - start), 1});
+                runs.push_back({static_cast<short>(start), static_cast<short>(y),
+                                static_cast<unsigned short>(x - start), 1});
         }
     }
-    XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()), ShapeSet,
-                            YXBanded);
+    XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
+                            ShapeSet, YXBanded);
 }
 
 }  // namespace
@@ -151,7 +156,8 @@ bool presentShapedWindow(HWND window, HDC picture, int x, int y, int width, int 
     Display* display = x11::display();
     if (!record || !display || !gdi::isLive(picture) || width <= 0 || height <= 0) return false;
     const BitmapObject* bitmap = picture->bitmap;
-    if (!bitmap || bitmap->bitsPerPixel != 32 || bitmap->width < width || bitmap->height < height) return false;
+    if (!bitmap || bitmap->bitsPerPixel != 32 || bitmap->width < width || bitmap->height < height)
+        return false;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     for (int row = 0; row < height; ++row)
         std::memcpy(pixels.data() + static_cast<std::size_t>(row) * width, bitmap->row(row),
@@ -169,7 +175,8 @@ bool presentShapedWindow(HWND window, HDC picture, int x, int y, int width, int 
     const std::uint32_t keyPixel = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
     applyOutline(display, record->xid, pixels, width, height, keyPixel);
     XSetWindowBackgroundPixmap(display, record->xid, record->picture);
-    XMoveResizeWindow(display, record->xid, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XMoveResizeWindow(display, record->xid, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
     XClearWindow(display, record->xid);
     // Windows the window manager raised meanwhile go below again.
     if (record->shown) XRaiseWindow(display, record->xid);

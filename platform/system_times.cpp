@@ -21,10 +21,12 @@ BOOL GetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* u
     text[got] = '\0';
     // "cpu  user nice system idle iowait irq softirq steal ..." in clock ticks.
     unsigned long long u = 0, n = 0, s = 0, i = 0, w = 0, q = 0, sq = 0, st = 0;
-    const int fields = std::sscanf(text, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &u, &n, &s, &i, &w, &q, &sq, &st);
+    const int fields =
+        std::sscanf(text, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &u, &n, &s, &i, &w, &q, &sq, &st);
     if (fields < 4) return FALSE;
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const std::uint64_t unit = 10000000ull / static_cast<std::uint64_t>(ticksPerSecond > 0 ? ticksPerSecond : 100);
+    const std::uint64_t unit =
+        10000000ull / static_cast<std::uint64_t>(ticksPerSecond > 0 ? ticksPerSecond : 100);
     const std::uint64_t idleTicks = i + w;
     if (idle) *idle = idleTicks * unit;
     if (kernel) *kernel = (s + q + sq + st + idleTicks) * unit;

@@ -102,15 +102,17 @@ TrayIcon* findWindow(Window xid) {
 void setName(Display* display, const TrayIcon& icon) {
     const std::string name = utf16ToUtf8(icon.tip);
     XStoreName(display, icon.xid, name.c_str());
-    XChangeProperty(display, icon.xid, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    XChangeProperty(display, icon.xid, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()),
+                    static_cast<int>(name.size()));
 }
 
 void paint(Display* display, TrayIcon& icon) {
     if (!icon.xid) return;
     XClearWindow(display, icon.xid);
     if (!icon.picture) return;
-    cairo_surface_t* target = cairo_xlib_surface_create(display, icon.xid, x11::visual(), icon.width, icon.height);
+    cairo_surface_t* target =
+        cairo_xlib_surface_create(display, icon.xid, x11::visual(), icon.width, icon.height);
     cairo_t* cr = cairo_create(target);
     const int w = cairo_image_surface_get_width(icon.picture.get());
     const int h = cairo_image_surface_get_height(icon.picture.get());
@@ -137,12 +139,13 @@ bool dock(Display* display, TrayIcon& icon) {
     attributes.background_pixmap = ParentRelative;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     icon.width = icon.height = DefaultIconSize;
-    icon.xid = XCreateWindow(display, x11::rootWindow(), 0, 0, DefaultIconSize, DefaultIconSize, 0, CopyFromParent,
-                             InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+    icon.xid =
+        XCreateWindow(display, x11::rootWindow(), 0, 0, DefaultIconSize, DefaultIconSize, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     if (!icon.xid) return false;
     const long info[2] = {0, XembedMapped};
-    XChangeProperty(display, icon.xid, x11::atom("_XEMBED_INFO"), x11::atom("_XEMBED_INFO"), 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(info), 2);
+    XChangeProperty(display, icon.xid, x11::atom("_XEMBED_INFO"), x11::atom("_XEMBED_INFO"), 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(info), 2);
     XClassHint hint{const_cast<char*>("quelmor"), const_cast<char*>("Quelmor")};
     XSetClassHint(display, icon.xid, &hint);
     setName(display, icon);
@@ -207,9 +210,9 @@ void postMouse(TrayIcon& icon, const XButtonEvent& button) {
         const DWORD now = GetTickCount();
         if (icon.lastButton == button.button && now - icon.lastPressTime <= DoubleClickMs) {
             // The second press of a double click, as Windows reports it.
-            message = button.button == Button1 ? WM_LBUTTONDBLCLK
-                    : button.button == Button2 ? WM_MBUTTONDBLCLK
-                                               : WM_RBUTTONDBLCLK;
+            message = button.button == Button1   ? WM_LBUTTONDBLCLK
+                      : button.button == Button2 ? WM_MBUTTONDBLCLK
+                                                 : WM_RBUTTONDBLCLK;
             icon.lastButton = 0;
         } else {
             icon.lastButton = button.button;

@@ -34,7 +34,8 @@ inline RECT placementOf(unsigned long window) {
 }
 
 inline bool isMapped(unsigned long window) {
-    return capture("xwininfo -id " + std::to_string(window) + " 2>/dev/null").find("IsViewable") != std::string::npos;
+    return capture("xwininfo -id " + std::to_string(window) + " 2>/dev/null").find("IsViewable") !=
+           std::string::npos;
 }
 
 }  // namespace test

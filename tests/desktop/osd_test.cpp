@@ -13,12 +13,12 @@
 #include "core/app_state.h"
 #include "desktop/osd.h"
 #include "platform/window_system.h"
-#include "tests/support/audio_fixtures.h"
-#include "tests/support/player_process.h"
 #include "tests/desktop/desktop_tools.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/plain_main_procedure.h"
+#include "tests/support/player_process.h"
 #include "tests/support/ppm_image.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
@@ -34,9 +34,9 @@ RECT placement(HWND window) {
 
 bool screenshot(const RECT& area, test::Image& image, const fs::path& file) {
     const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "quelmor_screen_probe";
-    const std::string command = probe.string() + " " + std::to_string(area.left) + " " + std::to_string(area.top) +
-                                " " + std::to_string(area.right - area.left) + " " +
-                                std::to_string(area.bottom - area.top) + " " + file.string();
+    const std::string command = probe.string() + " " + std::to_string(area.left) + " " +
+                                std::to_string(area.top) + " " + std::to_string(area.right - area.left) +
+                                " " + std::to_string(area.bottom - area.top) + " " + file.string();
     return std::system(command.c_str()) == 0 && test::readPpm(file.string(), image);
 }
 
@@ -225,15 +225,18 @@ TEST(OsdPlayer, ATrackStartShowsItForAWhile) {
     test::useNullAlsa(media);
     const fs::path track = test::makeAudio(media, "Evening Tone.wav", "sine=frequency=440:duration=8");
     test::PlayerProcess player;
-    test::writeFile(player.folder() / "Settings.ini", "\xEF\xBB\xBF[General]\r\nOSDView = 1\r\nisShowCPU = 0\r\n");
+    test::writeFile(player.folder() / "Settings.ini",
+                    "\xEF\xBB\xBF[General]\r\nOSDView = 1\r\nisShowCPU = 0\r\n");
     const pid_t pid = player.start({track.string()});
     ASSERT_TRUE(player.waitForInstance());
     unsigned long osd = 0;
-    ASSERT_TRUE(test::pumpUntil([&] {
-        const std::string info = test::capture("xwininfo -name Quelmor_OSD 2>/dev/null");
-        osd = info.empty() ? 0 : std::stoul(info.substr(info.find("0x")), nullptr, 16);
-        return osd && test::isMapped(osd);
-    }, 10000));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            const std::string info = test::capture("xwininfo -name Quelmor_OSD 2>/dev/null");
+            osd = info.empty() ? 0 : std::stoul(info.substr(info.find("0x")), nullptr, 16);
+            return osd && test::isMapped(osd);
+        },
+        10000));
     const auto shown = std::chrono::steady_clock::now();
     EXPECT_TRUE(test::pumpUntil([&] { return !test::isMapped(osd); }, 10000));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();

@@ -49,8 +49,8 @@ public:
                 ::dup2(quiet, STDOUT_FILENO);
                 ::dup2(quiet, STDERR_FILENO);
             }
-            ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                     "24", "--SetDockType", "true", static_cast<char*>(nullptr));
+            ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                     "--height", "24", "--SetDockType", "true", static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -70,7 +70,8 @@ private:
 
 // Whether the window sits inside another program's window (embedded).
 bool embedded(unsigned long window) {
-    const std::string info = test::capture("xwininfo -children -id " + std::to_string(window) + " 2>/dev/null");
+    const std::string info =
+        test::capture("xwininfo -children -id " + std::to_string(window) + " 2>/dev/null");
     const std::size_t parent = info.find("Parent window id:");
     return parent != std::string::npos && info.find("(the root window)", parent) > info.find('\n', parent);
 }
@@ -80,9 +81,8 @@ TEST(CpuUsageIcon, LevelsRoundAndPercentsFollowTheLoad) {
         std::uint64_t busy, total;
         int level, percent;
     } cases[] = {
-        {0, 100, 0, 0},     {50, 100, 6, 50},  // 5.5 rounds up
-        {4, 100, 0, 4},     {5, 100, 1, 5},    {100, 100, 11, 100},
-        {1, 3, 4, 33},      {0, 0, -1, 0},
+        {0, 100, 0, 0}, {50, 100, 6, 50},  // 5.5 rounds up
+        {4, 100, 0, 4}, {5, 100, 1, 5},   {100, 100, 11, 100}, {1, 3, 4, 33}, {0, 0, -1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CpuUsageIcon::levelOf(c.busy, c.total), c.level) << c.busy << "/" << c.total;
@@ -126,7 +126,8 @@ TEST_F(TrayIconsTest, CpuTipChangesOnlyWithTheLevel) {
     appState().isShowCPU = true;
     CpuUsageIcon icon(owner.window.hwnd);
     // Times as the system counts them: kernel includes idle.
-    icon.takeSample(1000, 2000, 1000);  // the base
+    icon.takeSample(1000, 2000, 1000);                 // the base
+    resetTrayMemories();                               // whatever the step from the system's own times showed
     icon.takeSample(1000 + 50, 2000 + 50, 1000 + 50);  // busy 50 of 100
     EXPECT_EQ(tipOf(icon), u"CPU Usage: 50%");
     EXPECT_EQ(icon.notifyData().hIcon, icon.levelIcon(6));
@@ -144,7 +145,9 @@ TEST_F(TrayIconsTest, LanguagesPickTheirPictureAndTip) {
         WORD language;
         const char16_t* tip;
         bool picture;
-    } cases[] = {{1049, u"Russian", true}, {1033, u"English", true}, {1041, u"Japanese", true},
+    } cases[] = {{1049, u"Russian", true},
+                 {1033, u"English", true},
+                 {1041, u"Japanese", true},
                  {1031, u"Unsupported", false}};
     for (const Case& c : cases) {
         icon.showLanguage(c.language);
@@ -168,10 +171,12 @@ TEST_F(TrayIconsTest, IconsWaitForATrayAndComeBackAfterItRestarts) {
     EXPECT_EQ(trayIconWindow(owner.window.hwnd, 7), 0u);
     {
         Tray tray;  // starts after the icon was asked for
-        ASSERT_TRUE(test::pumpUntil([&] {
-            const HWND icon = trayIconWindow(owner.window.hwnd, 7);
-            return icon && embedded(icon);
-        }, 10000));
+        ASSERT_TRUE(test::pumpUntil(
+            [&] {
+                const HWND icon = trayIconWindow(owner.window.hwnd, 7);
+                return icon && embedded(icon);
+            },
+            10000));
         EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
         EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));  // already there
         tray.stop();
@@ -179,10 +184,12 @@ TEST_F(TrayIconsTest, IconsWaitForATrayAndComeBackAfterItRestarts) {
         EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
     }
     Tray again;
-    EXPECT_TRUE(test::pumpUntil([&] {
-        const HWND icon = trayIconWindow(owner.window.hwnd, 7);
-        return icon && embedded(icon);
-    }, 10000));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            const HWND icon = trayIconWindow(owner.window.hwnd, 7);
+            return icon && embedded(icon);
+        },
+        10000));
     EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
     EXPECT_EQ(trayIconWindow(owner.window.hwnd, 7), 0u);
     EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data));
@@ -194,10 +201,12 @@ TEST_F(TrayIconsTest, ClicksOnAnIconReachTheOwnerAsTheTrayMessage) {
     appState().isShowLanguage = true;
     createTrayIcons(owner.window.hwnd);
     HWND cpu = 0;
-    ASSERT_TRUE(test::pumpUntil([&] {
-        cpu = trayIconWindow(owner.window.hwnd, 0);
-        return cpu && embedded(cpu) && trayIconWindow(owner.window.hwnd, 1) != 0;
-    }, 10000));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            cpu = trayIconWindow(owner.window.hwnd, 0);
+            return cpu && embedded(cpu) && trayIconWindow(owner.window.hwnd, 1) != 0;
+        },
+        10000));
     test::pumpFor(300);
     const RECT at = test::placementOf(cpu);
     ASSERT_GT(at.right - at.left, 0);
@@ -260,7 +269,8 @@ TEST_F(PlayerTrayTest, TheMeterIconHidesAndShowsThePlayer) {
     startPlayer("isVisible = 1\r\nisShowCPU = 1\r\nOSDView = 2\r\n");
     Tray tray;  // after the player: it picks the icon up
     unsigned long icon = 0;
-    ASSERT_TRUE(test::pumpUntil([&] { return (icon = iconNamed("CPU Usage: ")) != 0 && embedded(icon); }, 10000));
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return (icon = iconNamed("CPU Usage: ")) != 0 && embedded(icon); }, 10000));
     ASSERT_TRUE(test::isMapped(window_));
     const RECT at = test::placementOf(icon);
     const std::string click = "xdotool mousemove " + std::to_string((at.left + at.right) / 2) + " " +
@@ -291,8 +301,10 @@ TEST_F(PlayerTrayTest, IdleCostWithTheIconsAndTheDisplayOnAndOff) {
         const char* settings;
     } runs[] = {
         {"tray icons and OSD off", "isShowCPU = 0\r\nisShowLanguage = 0\r\nOSDView = 2\r\n"},
-        {"CPU and language icons, OSD always shown", "isShowCPU = 1\r\nisShowLanguage = 1\r\nOSDView = 0\r\n"},
-        {"the same, isTrayUpdateLow", "isShowCPU = 1\r\nisShowLanguage = 1\r\nOSDView = 0\r\nisTrayUpdateLow = 1\r\n"},
+        {"CPU and language icons, OSD always shown",
+         "isShowCPU = 1\r\nisShowLanguage = 1\r\nOSDView = 0\r\n"},
+        {"the same, isTrayUpdateLow",
+         "isShowCPU = 1\r\nisShowLanguage = 1\r\nOSDView = 0\r\nisTrayUpdateLow = 1\r\n"},
     };
     for (const Run& run : runs) {
         const pid_t pid = startPlayer(run.settings);
@@ -300,7 +312,8 @@ TEST_F(PlayerTrayTest, IdleCostWithTheIconsAndTheDisplayOnAndOff) {
         const std::uint64_t before = cpuNanoseconds(pid);
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double msPerSecond = static_cast<double>(cpuNanoseconds(pid) - before) / 1e6 / seconds;
         std::printf("idle CPU, %s: %.3f ms per second\n", run.name, msPerSecond);
         RecordProperty(run.name, std::to_string(msPerSecond));
