@@ -7,6 +7,7 @@
 #include "app/main_procedure_internal.h"
 #include "audio/playback_channel.h"
 #include "core/app_state.h"
+#include "desktop/osd.h"
 #include "media/play_order.h"
 #include "platform/message_queue.h"
 #include "platform/window_system.h"
@@ -165,6 +166,7 @@ void runHotkeyAction(WPARAM id) {
             break;
         case 28:
         case 29:
+            cycleOsdMode();
             break;
         case 31:
         case 32:

@@ -54,12 +54,16 @@ std::u16string engineLoadText(float loadPercent);
 // Tick stages owned by other parts of the player, run in this order around
 // the play-order tick: trayIcons, startDate (only with isStartDate), the
 // play-order tick, osd, stream, then the engine load label. An empty stage
-// is skipped.
+// is skipped. The tray icons and the on-screen display say when their stage
+// would change nothing until some message arrives, so that an idle tick can
+// rest; a stage set without its rest check keeps the tick awake.
 struct TickHooks {
     std::function<void()> trayIcons;
     std::function<void()> startDate;
     std::function<void()> osd;
     std::function<void()> stream;
+    std::function<bool()> trayIconsAtRest;
+    std::function<bool()> osdAtRest;
 };
 // Replaces the stages; the previous ones are returned.
 TickHooks setTickHooks(TickHooks hooks);

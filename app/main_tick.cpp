@@ -64,7 +64,8 @@ bool windowAtRest() {
     if (!m.ready) return false;
     // The stream stage has work only while a stream connects or plays,
     // which the engine checks see.
-    if (tickHooks.trayIcons || tickHooks.osd) return false;
+    if (tickHooks.trayIcons && !(tickHooks.trayIconsAtRest && tickHooks.trayIconsAtRest())) return false;
+    if (tickHooks.osd && !(tickHooks.osdAtRest && tickHooks.osdAtRest())) return false;
     if (appState().isStartDate && tickHooks.startDate) return false;
     if (deferredHotkeyWaiting() || playListResting()) return false;
     return tickCanRest(m.window) && volumeTickAtRest();

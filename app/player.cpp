@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "app/command_line.h"
+#include "app/desktop_presence.h"
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure.h"
@@ -154,6 +155,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     setDefaultSwitcher();
     installWindowTools();
     installSettingsDialog();
+    installDesktopPresence(mainWindow().window.hwnd);
     refreshTrackInfo(audioEngine());
     refreshTimeDisplay(false, false);
 
@@ -179,6 +181,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     releaseMouseLock();
     stopMediaPlayerRemote();
     removeMainWindowHosts();
+    removeDesktopPresence();
     attachTransportGlyphs(nullptr);
     releaseStrip(state.transportGlyphs);
     return 0;

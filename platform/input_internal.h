@@ -89,3 +89,11 @@ namespace clipboard {
 bool handleEvent(XEvent& event);
 
 }  // namespace clipboard
+
+namespace systemTray {
+
+// The tray icons' windows, the tray manager's arrival and departure (true
+// when the event was one of them).
+bool handleEvent(const XEvent& event);
+
+}  // namespace systemTray

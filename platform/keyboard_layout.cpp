@@ -4,7 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,11 +93,42 @@ unsigned lockModifierOf(Display* display, KeyCode keycode) {
     return mask & ~static_cast<unsigned>(ShiftMask | ControlMask);
 }
 
-}  // namespace
+// The language of the active group, kept until XKB reports a change of
+// group or keyboard, so the tray's per-tick question costs no round trip.
+struct LanguageCache {
+    Display* display = nullptr;
+    int eventBase = -1;
+    bool valid = false;
+    WORD language = 0;
+    // A new keymap may be followed by its layout names a moment later
+    // (setxkbmap writes them last): until then every question reads both.
+    std::uint64_t unsettledUntil = 0;
+};
 
-WORD foregroundKeyboardLanguage() {
-    Display* display = liveDisplay();
-    if (!display) return 0;
+std::uint64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+LanguageCache languageCache;
+
+void watchLayoutChanges(Display* display) {
+    if (languageCache.display == display) return;
+    languageCache = LanguageCache{display};
+    int opcode = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor)) return;
+    if (!XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask))
+        return;
+    const unsigned keymapChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display, XkbUseCoreKbd, keymapChanges, keymapChanges);
+    languageCache.eventBase = eventBase;
+}
+
+WORD readLanguage(Display* display) {
     XkbStateRec state{};
     if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return 0;
     const std::string names = layoutNames(display);
@@ -105,6 +139,20 @@ WORD foregroundKeyboardLanguage() {
         rest = rest.substr(comma + 1);
     }
     return languageOf(rest.substr(0, rest.find(',')));
+}
+
+}  // namespace
+
+WORD foregroundKeyboardLanguage() {
+    Display* display = liveDisplay();
+    if (!display) return 0;
+    watchLayoutChanges(display);
+    if (languageCache.eventBase < 0 || nowMs() < languageCache.unsettledUntil) return readLanguage(display);
+    if (!languageCache.valid) {
+        languageCache.language = readLanguage(display);
+        languageCache.valid = true;
+    }
+    return languageCache.language;
 }
 
 bool selectNextKeyboardLayout() {
@@ -186,6 +234,13 @@ void closeNamedMark(NamedMark mark) {
 namespace layoutSwitch {
 
 bool handleEvent(const XEvent& event) {
+    if (languageCache.eventBase >= 0 && event.type == languageCache.eventBase &&
+        event.xany.display == languageCache.display) {
+        languageCache.valid = false;
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type != XkbStateNotify) languageCache.unsettledUntil = nowMs() + 1000;
+        return true;
+    }
     if (event.type == SelectionClear) {
         return std::find(marks.begin(), marks.end(), event.xselectionclear.window) != marks.end();
     }
