@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "app/command_line.h"
+#include "app/drop_files.h"
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure.h"
@@ -131,6 +132,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     // queue until the loop runs.
     listenForInstances(title.c_str(), mainWindow().window.hwnd);
     loadTransportGlyphs();
+    acceptDroppedFiles();
     installMainWindowHosts();
     installWaveformHooks();
     installStreamWatch();

@@ -89,3 +89,12 @@ namespace clipboard {
 bool handleEvent(XEvent& event);
 
 }  // namespace clipboard
+
+namespace dragDrop {
+
+// XDND messages to our windows and the selection traffic of a drop (true
+// when the event was one of them).
+bool handleEvent(XEvent& event);
+void windowDestroyed(HWND hwnd);
+
+}  // namespace dragDrop
