@@ -27,6 +27,7 @@
 #include "media/play_list.h"
 #include "media/play_order.h"
 #include "media/play_statistics.h"
+#include "media/shell_integration.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/device_context.h"
@@ -95,6 +96,13 @@ void showAtStart() {
     }
 }
 
+// The desktop's entries for the player are refreshed while the options load.
+void installShellEntries() {
+    MainWindowHooks hooks = mainWindowHooks();
+    hooks.writeShellEntries = refreshAssociations;
+    setMainWindowHooks(hooks);
+}
+
 void commitPendingStatistics() {
     StatLog& log = statLog();
     if (!log.current) return;
@@ -135,6 +143,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     acceptDroppedFiles();
     installMainWindowHosts();
     installWaveformHooks();
+    installShellEntries();
     installStreamWatch();
     // From here a signal or the loss of the display runs the ending.
     setSessionEndHandler(endPlayer);

@@ -82,11 +82,11 @@ struct AddSource {
     // names carry their extension, folders are marked in the type column
     // and live in `folder`. False for a list in the play list's row layout.
     bool fileBrowser = true;
+    std::u16string folder;  // the browser's current folder, ending in '/'
     // With fileBrowser false: a list of dropped items instead of play list
     // rows. Column 0 is the item's folder (ending in '/'), column 1 its name
     // with extension; a folder's name cell is in group 1.
     bool dropList = false;
-    std::u16string folder;  // the browser's current folder, ending in '/'
 };
 
 // Add selection on the calling thread. Returns the number of rows added.
