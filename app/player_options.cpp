@@ -165,7 +165,8 @@ void applySectionLooks(MainWindow& m, AppState& state) {
     // At every start, not only a forced one: a program that was moved must not
     // leave the desktop's commands pointing at its old place. Entries that
     // are already right are not rewritten.
-    if (state.isSIWithAudioFiles && mainWindowHooks().writeShellEntries) mainWindowHooks().writeShellEntries();
+    if (state.isSIWithAudioFiles && mainWindowHooks().writeShellEntries)
+        mainWindowHooks().writeShellEntries();
 }
 
 }  // namespace
@@ -225,7 +226,8 @@ int PlayerOptions::focusIndex() const {
     return mainWindow().window.focusIndex;
 }
 
-void PlayerOptions::applyLoadedOptions(AppState& state, bool sectionFound, bool smallRead, bool /*forceStart*/) {
+void PlayerOptions::applyLoadedOptions(AppState& state, bool sectionFound, bool smallRead,
+                                       bool /*forceStart*/) {
     MainWindow& m = mainWindow();
     if (!m.ready) return;
     const RECT built = liveRect(m);

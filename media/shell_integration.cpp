@@ -148,7 +148,8 @@ private:
 
     static std::optional<std::string> readBackup(const std::string& type) {
         HKEY key = 0;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, keyOf(type).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, keyOf(type).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return {};
         std::optional<std::string> value;
         DWORD size = 0;
         DWORD kind = 0;
@@ -166,7 +167,8 @@ private:
 
     static void writeBackup(const std::string& type, const std::string& value) {
         HKEY key = 0;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, keyOf(type).c_str(), KEY_ALL_ACCESS, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, keyOf(type).c_str(), KEY_ALL_ACCESS, &key, nullptr) !=
+            ERROR_SUCCESS)
             return;
         const std::u16string text = utf8ToUtf16(value);
         RegSetValueExW(key, BackupValue, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -176,7 +178,8 @@ private:
 
     static void deleteBackup(const std::string& type) {
         HKEY key = 0;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, keyOf(type).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, keyOf(type).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            return;
         RegDeleteValueW(key, BackupValue);
         RegCloseKey(key);
         RegDeleteKeyW(HKEY_CURRENT_USER, keyOf(type).c_str());

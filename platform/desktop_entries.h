@@ -8,11 +8,12 @@
 #include <vector>
 
 struct DesktopEntry {
-    std::string name;                    // UTF-8
-    std::vector<std::u16string> command;  // the program's full path and its arguments, field codes (%F) as they are
+    std::string name;  // UTF-8
+    std::vector<std::u16string>
+        command;  // the program's full path and its arguments, field codes (%F) as they are
     std::string icon;
     std::vector<std::string> mimeTypes;
-    bool noDisplay = true;               // offered for its types only, not in the menu
+    bool noDisplay = true;  // offered for its types only, not in the menu
 };
 
 // The entry as file text: Exec with the program path quoted and escaped as

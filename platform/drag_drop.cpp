@@ -119,7 +119,8 @@ void sendFinished(bool accepted) {
 
 void leaveTarget() {
     auto found = participants.find(drag.hwnd);
-    if (drag.entered && found != participants.end() && found->second.target) found->second.target->DragLeave();
+    if (drag.entered && found != participants.end() && found->second.target)
+        found->second.target->DragLeave();
     drag.entered = false;
 }
 
@@ -138,9 +139,9 @@ bool typeListHasUris(const XClientMessageEvent& message) {
         unsigned long after = 0;
         unsigned char* data = nullptr;
         x11::ErrorTrap trap;
-        const int status = XGetWindowProperty(x11::display(), static_cast<Window>(message.data.l[0]),
-                                              atom("XdndTypeList"), 0, 4096, False, XA_ATOM, &type, &format,
-                                              &count, &after, &data);
+        const int status =
+            XGetWindowProperty(x11::display(), static_cast<Window>(message.data.l[0]), atom("XdndTypeList"),
+                               0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data);
         trap.failed();
         bool found = false;
         if (status == Success && data && format == 32) {
@@ -197,7 +198,8 @@ void deliver(const std::string& list) {
     record->point = client;
     RECT area{};
     GetClientRect(drag.hwnd, &area);
-    record->inClient = client.x >= area.left && client.y >= area.top && client.x < area.right && client.y < area.bottom;
+    record->inClient =
+        client.x >= area.left && client.y >= area.top && client.x < area.right && client.y < area.bottom;
 
     // Drops whose window went away before their message was handled.
     std::erase_if(drops, [](const auto& entry) { return !loop::isKnownWindow(entry.second->hwnd); });
@@ -238,8 +240,9 @@ bool takeProperty(Atom& type, std::string& bytes) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     x11::ErrorTrap trap;
-    const int status = XGetWindowProperty(x11::display(), static_cast<Window>(drag.hwnd), dropProperty(), 0,
-                                          MaxListUnits, True, AnyPropertyType, &type, &format, &items, &after, &data);
+    const int status =
+        XGetWindowProperty(x11::display(), static_cast<Window>(drag.hwnd), dropProperty(), 0, MaxListUnits,
+                           True, AnyPropertyType, &type, &format, &items, &after, &data);
     std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
     if (trap.failed() || status != Success || after != 0) return false;
     bytes.clear();
@@ -275,7 +278,8 @@ void onSelection(const XSelectionEvent& selection) {
 void onPiece() {
     Atom type = None;
     std::string piece;
-    if (!takeProperty(type, piece) || drag.received.size() + piece.size() > 4 * static_cast<size_t>(MaxListUnits)) {
+    if (!takeProperty(type, piece) ||
+        drag.received.size() + piece.size() > 4 * static_cast<size_t>(MaxListUnits)) {
         sendFinished(false);
         drag = Session{};
         return;
@@ -432,7 +436,8 @@ std::vector<std::u16string> pathsFromUriList(std::string_view list) {
         const std::size_t end = list.find('\n');
         std::string_view line = list.substr(0, end);
         list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\0'))
+            line.remove_suffix(1);
         while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
         if (line.empty() || line.front() == '#') continue;
         const std::string name = fileNameOf(line);

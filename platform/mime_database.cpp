@@ -82,8 +82,10 @@ void MimeGlobs::read(const std::string& path) {
         const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
         if (second == std::string_view::npos) continue;
         const std::size_t third = line.find(':', second + 1);
-        const std::string_view glob = line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
-        const std::string_view flags = third == std::string_view::npos ? std::string_view() : line.substr(third + 1);
+        const std::string_view glob =
+            line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
+        const std::string_view flags =
+            third == std::string_view::npos ? std::string_view() : line.substr(third + 1);
         if (!glob.starts_with("*.") || glob.size() < 3 ||
             glob.find_first_of("*?[]", 2) != std::string_view::npos) {
             continue;
@@ -114,7 +116,8 @@ std::vector<std::string> MimeGlobs::typesOfExtension(std::u16string_view extensi
     }
     std::vector<std::string> types;
     for (const Glob* glob : matches) {
-        if (glob->type.starts_with("audio/") && std::find(types.begin(), types.end(), glob->type) == types.end())
+        if (glob->type.starts_with("audio/") &&
+            std::find(types.begin(), types.end(), glob->type) == types.end())
             types.push_back(glob->type);
     }
     if (types.empty() && !matches.empty()) types.push_back(matches.front()->type);

@@ -92,7 +92,8 @@ void answerRequest(const XSelectionRequestEvent& request) {
 void nextPiece() {
     const std::size_t count = std::min(piece, list.size() - transfer.sent);
     XChangeProperty(display, transfer.requestor, transfer.property, atom("text/uri-list"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list.data() + transfer.sent), static_cast<int>(count));
+                    reinterpret_cast<const unsigned char*>(list.data() + transfer.sent),
+                    static_cast<int>(count));
     transfer.sent += count;
     if (count == 0) transfer.active = false;
     XFlush(display);
@@ -109,8 +110,8 @@ bool waitFor(const char* type, XClientMessageEvent& out) {
             if (event.type == SelectionRequest) {
                 answerRequest(event.xselectionrequest);
             } else if (event.type == PropertyNotify && transfer.active &&
-                       event.xproperty.window == transfer.requestor && event.xproperty.atom == transfer.property &&
-                       event.xproperty.state == PropertyDelete) {
+                       event.xproperty.window == transfer.requestor &&
+                       event.xproperty.atom == transfer.property && event.xproperty.state == PropertyDelete) {
                 nextPiece();
             } else if (event.type == ClientMessage && event.xclient.message_type == atom(type)) {
                 out = event.xclient;
@@ -148,11 +149,13 @@ int main(int argc, char** argv) {
     }
     self = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, atom("XdndSelection"), self, CurrentTime);
-    const long types[3] = {static_cast<long>(atom("text/uri-list")), static_cast<long>(atom("UTF8_STRING")), 0};
+    const long types[3] = {static_cast<long>(atom("text/uri-list")), static_cast<long>(atom("UTF8_STRING")),
+                           0};
     send("XdndEnter", 5L << 24, types[0], types[1], types[2]);
     bool accepted = false;
     for (const auto& [x, y] : points) {
-        send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+        send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+             static_cast<long>(atom("XdndActionCopy")));
         XClientMessageEvent status{};
         if (!waitFor("XdndStatus", status)) return 2;
         accepted = (status.data.l[1] & 1) != 0;

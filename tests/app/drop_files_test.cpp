@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,8 +81,8 @@ protected:
         dir_ = new test::TempDir;
         test::useNullAlsa(*dir_);
         fs::create_directories(*dir_ / "lib/music/sub");
-        for (const char* name : {"lib/top.wav", "lib/a b.wav", "lib/music/a.wav", "lib/music/b.wav",
-                                 "lib/music/sub/c.wav"}) {
+        for (const char* name :
+             {"lib/top.wav", "lib/a b.wav", "lib/music/a.wav", "lib/music/b.wav", "lib/music/sub/c.wav"}) {
             test::makeAudio(*dir_, name, "sine=frequency=440:duration=1", "-ac 1");
         }
         lib_ = dir_->path() / "lib";
@@ -189,8 +189,9 @@ fs::path DropFiles::lib_;
 fs::path DropFiles::latin_;
 
 TEST_F(DropFiles, OnlyTheTwoListsTakeADrop) {
-    EXPECT_EQ(drag({uri(lib_ / "top.wav")}, {"--no-drop", beside(), fileList(), beside(), playList(), beside()}),
-              "status 0\nstatus 1\nstatus 0\nstatus 1\nstatus 0\nleft\n");
+    EXPECT_EQ(
+        drag({uri(lib_ / "top.wav")}, {"--no-drop", beside(), fileList(), beside(), playList(), beside()}),
+        "status 0\nstatus 1\nstatus 0\nstatus 1\nstatus 0\nleft\n");
     // In small mode the whole window takes it.
     appState().isSmall = true;
     EXPECT_EQ(drag({uri(lib_ / "top.wav")}, {"--no-drop", beside()}), "status 1\nleft\n");
@@ -283,7 +284,8 @@ TEST_F(DropFiles, ALongListArrivingInPiecesIsTakenWhole) {
 
 TEST_F(DropFiles, ADropDuringAFolderScanOnlyOpensASingleFile) {
     listBusy() = true;
-    EXPECT_EQ(drag({uri(lib_ / "music/a.wav"), uri(lib_ / "top.wav")}, {playList()}), "status 1\nfinished 1\n");
+    EXPECT_EQ(drag({uri(lib_ / "music/a.wav"), uri(lib_ / "top.wav")}, {playList()}),
+              "status 1\nfinished 1\n");
     EXPECT_EQ(playListNames(), std::vector<std::string>{"keep"});
     EXPECT_EQ(drag({uri(lib_ / "top.wav")}, {fileList()}), "status 1\nfinished 1\n");
     listBusy() = false;

@@ -73,7 +73,8 @@ protected:
         resetAppState(appState());
         buildFileCategories(fileCategories());
         for (const char16_t* e : {u"flac", u"wav"}) addExtension(fileCategories().at(CategoryLossless), e);
-        for (const char16_t* e : {u"mp3", u"ogg", u"unknown"}) addExtension(fileCategories().at(CategoryLossy), e);
+        for (const char16_t* e : {u"mp3", u"ogg", u"unknown"})
+            addExtension(fileCategories().at(CategoryLossy), e);
         for (const char16_t* e : {u"xm", u"mod"}) addExtension(fileCategories().at(CategoryModules), e);
     }
     void TearDown() override {
@@ -93,10 +94,12 @@ protected:
     static std::string kept(const std::string& type) {
         HKEY key = 0;
         const std::u16string path = u"Software\\Quelmor\\MimeTypes\\" + utf8ToUtf16(type);
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(none)";
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return "(none)";
         char16_t buffer[260] = {};
         DWORD size = sizeof buffer;
-        const LONG result = RegQueryValueExW(key, u"Quelmor_Back", nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+        const LONG result =
+            RegQueryValueExW(key, u"Quelmor_Back", nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         return result == ERROR_SUCCESS ? utf16ToUtf8(buffer) : "(none)";
     }
@@ -130,25 +133,29 @@ TEST_F(ShellIntegration, RegisteringAndRemovingGivesTheUsersListBackByteForByte)
     EXPECT_NE(lossless.find("\nNoDisplay=true\n"), std::string::npos);
     // Every audio type of a shared extension; the highest weight; a
     // case-sensitive glob does not name another case; no type, no line.
-    EXPECT_NE(test::readFile(entry("quelmor-lossy.desktop")).find("\nMimeType=audio/mpeg;audio/ogg;audio/x-vorbis+ogg;\n"),
+    EXPECT_NE(test::readFile(entry("quelmor-lossy.desktop"))
+                  .find("\nMimeType=audio/mpeg;audio/ogg;audio/x-vorbis+ogg;\n"),
               std::string::npos);
-    EXPECT_NE(test::readFile(entry("quelmor-music.desktop")).find("\nMimeType=audio/x-xm;\n"), std::string::npos);
+    EXPECT_NE(test::readFile(entry("quelmor-music.desktop")).find("\nMimeType=audio/x-xm;\n"),
+              std::string::npos);
     for (const char* name : {"quelmor-lossless.desktop", "quelmor-lossy.desktop", "quelmor-music.desktop"})
         EXPECT_EQ(validate(entry(name)), "") << name;
 
-    for (const char* line : {"\naudio/flac=quelmor-lossless.desktop;\r\n", "\naudio/x-wav=quelmor-lossless.desktop;\n",
-                             "\naudio/mpeg=quelmor-lossy.desktop;\n", "\naudio/x-vorbis+ogg=quelmor-lossy.desktop;\n",
-                             "\naudio/x-xm=quelmor-music.desktop;\n",
-                             "\naudio/flac=quelmor-lossless.desktop;other-player.desktop;\r\n",
-                             "\nimage/png=viewer.desktop\r\n", "\nline without an equals sign\r\n"}) {
+    for (const char* line :
+         {"\naudio/flac=quelmor-lossless.desktop;\r\n", "\naudio/x-wav=quelmor-lossless.desktop;\n",
+          "\naudio/mpeg=quelmor-lossy.desktop;\n", "\naudio/x-vorbis+ogg=quelmor-lossy.desktop;\n",
+          "\naudio/x-xm=quelmor-music.desktop;\n",
+          "\naudio/flac=quelmor-lossless.desktop;other-player.desktop;\r\n", "\nimage/png=viewer.desktop\r\n",
+          "\nline without an equals sign\r\n"}) {
         EXPECT_TRUE(listHas(line)) << line << listText();
     }
     EXPECT_FALSE(listHas("video/ogg"));
     EXPECT_EQ(kept("audio/flac"), "other-player.desktop;");
     EXPECT_EQ(kept("audio/mpeg"), "(none)");
     ASSERT_FALSE(started_.empty());
-    EXPECT_EQ(started_.back(), (std::vector<std::u16string>{u"update-desktop-database",
-                                                            pathToUtf16((dir_ / "data/applications").string())}));
+    EXPECT_EQ(started_.back(),
+              (std::vector<std::u16string>{u"update-desktop-database",
+                                           pathToUtf16((dir_ / "data/applications").string())}));
 
     // Registering again keeps the real previous default, not the player's own.
     registerAssociations();
@@ -204,8 +211,9 @@ TEST_F(ShellIntegration, AStartFollowsAMovedProgramAndRewritesNothingElse) {
 
     overrideExecutablePath("/home/user/apps/quelmor");
     refreshAssociations();
-    EXPECT_NE(test::readFile(entry("quelmor-music.desktop")).find("\nExec=\"/home/user/apps/quelmor\" /f %F\n"),
-              std::string::npos);
+    EXPECT_NE(
+        test::readFile(entry("quelmor-music.desktop")).find("\nExec=\"/home/user/apps/quelmor\" /f %F\n"),
+        std::string::npos);
     EXPECT_EQ(listText(), before);
     EXPECT_EQ(kept("audio/flac"), "other-player.desktop;");
     EXPECT_FALSE(started_.empty());
@@ -227,8 +235,10 @@ TEST_F(ShellIntegration, FolderVerbsComeAndGo) {
         bool AppState::*option;
     };
     const Case cases[] = {
-        {0, "quelmor-open-folder.desktop", "\nName=Open in Quelmor\n", "\nExec=\"/opt/Quel mor/quelmor\" %f\n", &AppState::isSIOpenFolder},
-        {1, "quelmor-add-folder.desktop", "\nName=Add to Quelmor PlayList\n", "\nExec=\"/opt/Quel mor/quelmor\" /add %f\n", &AppState::isSIAddFolder},
+        {0, "quelmor-open-folder.desktop", "\nName=Open in Quelmor\n",
+         "\nExec=\"/opt/Quel mor/quelmor\" %f\n", &AppState::isSIOpenFolder},
+        {1, "quelmor-add-folder.desktop", "\nName=Add to Quelmor PlayList\n",
+         "\nExec=\"/opt/Quel mor/quelmor\" /add %f\n", &AppState::isSIAddFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -48,7 +48,8 @@ TEST(DesktopEntries, ProgramPathIsQuotedAndEscapedInExec) {
 TEST(MimeAppsList, EditsTouchOnlyTheirOwnLines) {
     test::TempDir dir;
     const auto path = dir / "mimeapps.list";
-    test::writeFile(path, "[Default Applications]\r\na/b = one.desktop\r\nc/d=x\r\na/b=dup.desktop\r\n\r\n[Last]\r\nk=v");
+    test::writeFile(
+        path, "[Default Applications]\r\na/b = one.desktop\r\nc/d=x\r\na/b=dup.desktop\r\n\r\n[Last]\r\nk=v");
     MimeAppsList list;
     ASSERT_TRUE(list.loadFrom(path.string()));
     EXPECT_EQ(list.value("Default Applications", "a/b"), "one.desktop");
@@ -56,9 +57,9 @@ TEST(MimeAppsList, EditsTouchOnlyTheirOwnLines) {
     EXPECT_FALSE(list.value("Added Associations", "a/b"));
 
     list.setValue("Default Applications", "a/b", "two.desktop;");  // the duplicate goes
-    list.setValue("Default Applications", "e/f", "new.desktop;");    // after the last line, before the blank
-    list.setValue("Last", "k", "v");                                  // unchanged
-    list.setValue("Added Associations", "a/b", "two.desktop;");      // a new group at the end
+    list.setValue("Default Applications", "e/f", "new.desktop;");  // after the last line, before the blank
+    list.setValue("Last", "k", "v");                               // unchanged
+    list.setValue("Added Associations", "a/b", "two.desktop;");    // a new group at the end
     list.removeKey("Default Applications", "c/d");
     ASSERT_TRUE(list.save());
     EXPECT_EQ(test::readFile(path),
