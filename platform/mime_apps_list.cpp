@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/mime_database.h"
@@ -52,6 +53,7 @@ bool MimeAppsList::load() {
 bool MimeAppsList::loadFrom(const std::string& path) {
     path_ = path;
     lines_.clear();
+    loaded_.clear();
     changed_ = false;
     std::string bytes;
     struct stat info {};
@@ -61,6 +63,7 @@ bool MimeAppsList::loadFrom(const std::string& path) {
         return readable_;
     }
     readable_ = true;
+    loaded_ = bytes;
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t end = bytes.find('\n', start);
@@ -150,9 +153,15 @@ bool MimeAppsList::save() {
     if (!readable_ || path_.empty()) return false;
     std::string bytes;
     for (const std::string& line : lines_) bytes += line;
+    // Edits that cancel out (a type released and claimed again) write nothing.
+    if (bytes == loaded_) {
+        changed_ = false;
+        return true;
+    }
     const std::size_t slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0) makeFolders(path_.substr(0, slash));
     if (!replaceFileAtomically(path_, bytes)) return false;
+    loaded_ = std::move(bytes);
     changed_ = false;
     return true;
 }

@@ -33,7 +33,7 @@ public:
     void removeKey(std::string_view group, std::string_view key);
 
     bool changed() const { return changed_; }
-    // Writes the file when something changed. True when the file holds the
+    // Writes the file when its bytes changed. True when the file holds the
     // list (also when nothing needed writing).
     bool save();
 
@@ -44,6 +44,7 @@ private:
     bool findGroup(std::string_view group, std::size_t& first, std::size_t& end) const;
     std::string path_;
     std::vector<std::string> lines_;  // each with its own line ending, the last perhaps without
+    std::string loaded_;              // the file as read (or last written)
     bool readable_ = false;
     bool changed_ = false;
 };

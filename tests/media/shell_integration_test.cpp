@@ -199,12 +199,19 @@ TEST_F(ShellIntegration, AStartFollowsAMovedProgramAndRewritesNothingElse) {
     test::writeFile(list(), UserList);
     registerAssociations();
     const std::string before = listText();
-    const auto stamp = fs::last_write_time(entry("quelmor-lossy.desktop"));
+    // Every save is a new file under the name.
+    auto fileId = [](const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto entryId = fileId(entry("quelmor-lossy.desktop"));
+    const auto listId = fileId(list());
     started_.clear();
 
     // The same program again: nothing to write, no database run.
     refreshAssociations();
-    EXPECT_EQ(fs::last_write_time(entry("quelmor-lossy.desktop")), stamp);
+    EXPECT_EQ(fileId(entry("quelmor-lossy.desktop")), entryId);
+    EXPECT_EQ(fileId(list()), listId);
     EXPECT_TRUE(started_.empty());
     EXPECT_EQ(listText(), before);
     EXPECT_EQ(kept("audio/flac"), "other-player.desktop;");
