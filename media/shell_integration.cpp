@@ -216,8 +216,11 @@ bool registerWith(AssociationEdit& edit) {
         }
         entry.mimeTypes = types;
         bool changed = false;
-        writeDesktopEntry(c.desktopId, entry, changed);
+        // A type is never given to an entry that could not be written (a
+        // program path the entry cannot hold).
+        const bool written = writeDesktopEntry(c.desktopId, entry, changed);
         entriesChanged = entriesChanged || changed;
+        if (!written) continue;
         for (const std::string& type : types) edit.claim(type, c.desktopId);
     }
     registered.assign(std::u16string_view(extensionList));

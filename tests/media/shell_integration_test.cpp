@@ -186,6 +186,13 @@ TEST_F(ShellIntegration, RemovalKeepsWhatWasChosenElsewhereAndTheEntriesWhenAske
     EXPECT_FALSE(listHas("quelmor-"));
 }
 
+TEST_F(ShellIntegration, AProgramPathAnEntryCannotHoldClaimsNothing) {
+    overrideExecutablePath("/opt/caf\xE9/quelmor");
+    registerAssociations();
+    EXPECT_FALSE(fs::exists(entry("quelmor-lossy.desktop")));
+    EXPECT_FALSE(listHas("quelmor-"));
+}
+
 TEST_F(ShellIntegration, AListThatCannotBeReadIsNeverReplaced) {
     ASSERT_EQ(::mkfifo(list().c_str(), 0600), 0);
     registerAssociations();
