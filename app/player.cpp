@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/desktop_presence.h"
+#include "app/drop_files.h"
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure.h"
@@ -27,6 +28,7 @@
 #include "media/play_list.h"
 #include "media/play_order.h"
 #include "media/play_statistics.h"
+#include "media/shell_integration.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/device_context.h"
@@ -96,6 +98,13 @@ void showAtStart() {
     }
 }
 
+// The desktop's entries for the player are refreshed while the options load.
+void installShellEntries() {
+    MainWindowHooks hooks = mainWindowHooks();
+    hooks.writeShellEntries = refreshAssociations;
+    setMainWindowHooks(hooks);
+}
+
 void commitPendingStatistics() {
     StatLog& log = statLog();
     if (!log.current) return;
@@ -144,8 +153,10 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     // queue until the loop runs.
     listenForInstances(title.c_str(), mainWindow().window.hwnd);
     loadTransportGlyphs();
+    acceptDroppedFiles();
     installMainWindowHosts();
     installWaveformHooks();
+    installShellEntries();
     installStreamWatch();
     // From here a signal or the loss of the display runs the ending.
     setSessionEndHandler(endPlayer);

@@ -140,7 +140,7 @@ void resumeLastTrack(MainWindow& m, AppState& state, bool smallRead) {
     state.OSDView = osdView;
 }
 
-void applySectionLooks(MainWindow& m, AppState& state, bool forceStart) {
+void applySectionLooks(MainWindow& m, AppState& state) {
     if (m.caption) m.caption->maximized = state.isMaximized;
     seekBarLookChanged();
     if (m.visualiser) m.visualiser->toggleState = state.SpectrumType != 0 ? 1 : 2;
@@ -162,7 +162,10 @@ void applySectionLooks(MainWindow& m, AppState& state, bool forceStart) {
         if (m.playListGrid->columnCount > PlayListDuration)
             m.playListGrid->columns[PlayListDuration].width = EnlargedDurationWidth;
     }
-    if (state.isSIWithAudioFiles && forceStart && mainWindowHooks().writeShellEntries)
+    // At every start, not only a forced one: a program that was moved must not
+    // leave the desktop's commands pointing at its old place. Entries that
+    // are already right are not rewritten.
+    if (state.isSIWithAudioFiles && mainWindowHooks().writeShellEntries)
         mainWindowHooks().writeShellEntries();
 }
 
@@ -223,12 +226,13 @@ int PlayerOptions::focusIndex() const {
     return mainWindow().window.focusIndex;
 }
 
-void PlayerOptions::applyLoadedOptions(AppState& state, bool sectionFound, bool smallRead, bool forceStart) {
+void PlayerOptions::applyLoadedOptions(AppState& state, bool sectionFound, bool smallRead,
+                                       bool /*forceStart*/) {
     MainWindow& m = mainWindow();
     if (!m.ready) return;
     const RECT built = liveRect(m);
     if (sectionFound) {
-        applySectionLooks(m, state, forceStart);
+        applySectionLooks(m, state);
     } else if (m.window.hwnd) {
         // A first run starts in the middle of the work area.
         const RECT centred =

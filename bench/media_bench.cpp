@@ -6,22 +6,32 @@
 // Targets: load under 150 ms, 100,000 rows under 40 MB resident, and a
 // shuffle pick that does not grow with the list (never quadratic over a
 // cycle).
+//
+// Also the desktop associations' refresh that a start with
+// isSIWithAudioFiles runs when nothing changed (the system's MIME database,
+// the engine's usual extensions).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "audio/audio_engine.h"
 #include "core/app_state.h"
+#include "core/file_categories.h"
 #include "core/random.h"
 #include "gui/list_grid.h"
 #include "media/media_host.h"
 #include "media/play_list.h"
 #include "media/play_list_file.h"
 #include "media/play_order.h"
+#include "media/shell_integration.h"
+#include "platform/process_launch.h"
 #include "platform/program_directory.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -41,8 +51,8 @@ std::string listImage(int rows) {
     out.push_back('\0');
     out += "\r\n#Elements: " + std::to_string(rows) + '\0' + "\r\n#NowPlaying: 0" + '\0' + "\r\n";
     for (int i = 0; i < rows; ++i) {
-        out += "/home/user/Music/Artist " + std::to_string(i / 500) + "/Album " + std::to_string(i / 12) + "/" +
-               std::to_string(i % 12 + 1) + " Track title number " + std::to_string(i) +
+        out += "/home/user/Music/Artist " + std::to_string(i / 500) + "/Album " + std::to_string(i / 12) +
+               "/" + std::to_string(i % 12 + 1) + " Track title number " + std::to_string(i) +
                (i % 3 ? ".mp3" : ".flac");
         out.push_back('\0');
         out += std::to_string(180000 + i % 120000);
@@ -134,5 +144,30 @@ void BM_ShuffleCycle(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ShuffleCycle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RefreshAssociationsUnchanged(benchmark::State& state) {
+    const std::string folder = temporaryFolder();
+    ::setenv("XDG_DATA_HOME", (folder + "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
+    setRegistryFolder(folder + "config/quelmor");
+    setProcessStartHook([](const std::vector<std::u16string>&) { return true; });
+    FileCategoryTable& table = fileCategories();
+    buildFileCategories(table);
+    for (const char16_t* e : {u"flac", u"wav", u"ape", u"wv", u"tta", u"aiff", u"alac", u"m4a"})
+        addExtension(table.at(CategoryLossless), e);
+    for (const char16_t* e :
+         {u"mp3", u"mp2", u"mp1", u"ogg", u"oga", u"opus", u"aac", u"wma", u"mpc", u"spx"})
+        addExtension(table.at(CategoryLossy), e);
+    for (const char16_t* e : {u"mod", u"xm", u"s3m", u"it", u"mtm", u"umx", u"mo3"})
+        addExtension(table.at(CategoryModules), e);
+    registerAssociations();
+    for (auto _ : state) refreshAssociations();
+    state.counters["extensions"] = 25;
+    removeAssociations(false);
+    setProcessStartHook(nullptr);
+    setRegistryFolder("");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_RefreshAssociationsUnchanged)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

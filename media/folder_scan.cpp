@@ -247,6 +247,10 @@ std::vector<SelectedEntry> selectedEntries(const AddSource& source) {
         if (source.fileBrowser) {
             bool isFolder = text(grid, FileTypeColumn, r) == FolderTypeText;
             entries.push_back({isFolder, source.folder, text(grid, FileNameColumn, r)});
+        } else if (source.dropList) {
+            const ListCell* name = grid.cell(DropNameColumn, r);
+            entries.push_back({name && name->group == CellGroupFirst, text(grid, DropFolderColumn, r),
+                               text(grid, DropNameColumn, r)});
         } else {
             std::u16string name = text(grid, PlayListName, r);
             std::u16string extension = text(grid, PlayListExtension, r);

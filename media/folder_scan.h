@@ -71,6 +71,10 @@ void scanFolder(const std::u16string& folder, int depth);
 void rememberAdded(const std::u16string& path);
 bool mayAdd(const std::u16string& path);
 
+// The columns of a drop list (AddSource::dropList).
+constexpr int DropFolderColumn = 0;
+constexpr int DropNameColumn = 1;
+
 // Where an add takes its entries from.
 struct AddSource {
     ListGrid* grid = nullptr;
@@ -79,6 +83,10 @@ struct AddSource {
     // and live in `folder`. False for a list in the play list's row layout.
     bool fileBrowser = true;
     std::u16string folder;  // the browser's current folder, ending in '/'
+    // With fileBrowser false: a list of dropped items instead of play list
+    // rows. Column 0 is the item's folder (ending in '/'), column 1 its name
+    // with extension; a folder's name cell is in group 1.
+    bool dropList = false;
 };
 
 // Add selection on the calling thread. Returns the number of rows added.

@@ -97,3 +97,12 @@ namespace systemTray {
 bool handleEvent(const XEvent& event);
 
 }  // namespace systemTray
+
+namespace dragDrop {
+
+// XDND messages to our windows and the selection traffic of a drop (true
+// when the event was one of them).
+bool handleEvent(XEvent& event);
+void windowDestroyed(HWND hwnd);
+
+}  // namespace dragDrop

@@ -582,6 +582,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!window) return TRUE;  // destroyed from inside WM_DESTROY
     if (GetCapture() == hwnd) ReleaseCapture();
     mouse::windowDestroyed(hwnd);
+    dragDrop::windowDestroyed(hwnd);
     if (focusWindow == hwnd) focusWindow = 0;
     loop::noteWindowDestroyed(hwnd);
     if (window->systemMenu) DestroyMenu(window->systemMenu);

@@ -53,7 +53,7 @@ void handleClientMessage(WindowRecord& window, const XClientMessageEvent& messag
 }
 
 void handle(XEvent& event) {
-    if (clipboard::handleEvent(event) || systemTray::handleEvent(event)) return;
+    if (clipboard::handleEvent(event) || systemTray::handleEvent(event) || dragDrop::handleEvent(event)) return;
     // Grabbed keys arrive on the root window: the switcher's key first (it is
     // taken with any modifiers), then the hotkeys.
     if (layoutSwitch::handleEvent(event) || hotkeys::handleEvent(event)) return;

@@ -26,7 +26,7 @@ struct MainWindowHooks {
     void (*showOsd)() = nullptr;
     // The waveform scan of the track now open.
     void (*startWaveformScan)() = nullptr;
-    // The shell entries written again (isSIWithAudioFiles at a forced start).
+    // The shell entries written again (isSIWithAudioFiles at start-up).
     void (*writeShellEntries)() = nullptr;
 };
 void setMainWindowHooks(const MainWindowHooks& hooks);
