@@ -20,6 +20,8 @@
 #include "audio/stream_information.h"
 #include "core/app_state.h"
 #include "core/settings_store.h"
+#include "desktop/osd.h"
+#include "desktop/tray_icons.h"
 #include "gui/bitmap_strip.h"
 #include "gui/themes.h"
 #include "media/cue_scan_hooks.h"
@@ -133,6 +135,18 @@ void installSettingsDialog() {
     procedure.settingsWindow = settingsWindowHandle;
     SettingsDialogHooks dialog = settingsDialogHooks();
     dialog.setTopmost = setTopmost;
+    dialog.drawOsd = drawOsd;
+    dialog.setOsdShown = setOsdShown;
+    // The tray list holds the CPU icon first and the language icon second.
+    auto trayListIcon = [](TrayIconChoice choice) { return trayIcon(choice == TrayIconChoice::Cpu ? 0 : 1); };
+    dialog.updateTrayIcon = [trayListIcon](TrayIconChoice choice, bool force) {
+        if (TrayIcon* icon = trayListIcon(choice)) icon->update(force);
+    };
+    dialog.removeTrayIcon = [trayListIcon](TrayIconChoice choice) {
+        if (TrayIcon* icon = trayListIcon(choice)) icon->remove();
+    };
+    dialog.toggleFolderVerb = [](int verb) { toggleFolderVerb(verb); };
+    dialog.setAssociations = setAssociations;
     setSettingsDialogHooks(std::move(dialog));
 }
 

@@ -90,14 +90,11 @@ void chooseOsdView(int row) {
     state.OSDView = static_cast<std::uint32_t>(row);
     setRadioGlyphs(*settingsDialog().osdList, 3, row);
     SettingsDialogHooks& hooks = settingsDialogHooks();
-    const HWND osd = hooks.osdWindow ? hooks.osdWindow() : HWND{0};
     if (row == 0) {
         if (hooks.drawOsd) hooks.drawOsd(true);
-        if (osd)
-            SetWindowPos(osd, HWND_TOPMOST, 0, 0, 0, 0,
-                         SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
-    } else if (osd) {
-        ShowWindow(osd, SW_HIDE);
+        if (hooks.setOsdShown) hooks.setOsdShown(true);
+    } else if (hooks.setOsdShown) {
+        hooks.setOsdShown(false);
     }
 }
 
@@ -137,7 +134,7 @@ LRESULT onShellList(HWND, UINT message, WPARAM wParam, LPARAM) {
 
 // ---- Tray list -----------------------------------------------------------------------
 
-void switchTrayIcon(TrayIcon icon, bool on) {
+void switchTrayIcon(TrayIconChoice icon, bool on) {
     SettingsDialogHooks& hooks = settingsDialogHooks();
     if (on) {
         if (hooks.updateTrayIcon) hooks.updateTrayIcon(icon, true);
@@ -151,15 +148,15 @@ void switchTrayIcon(TrayIcon icon, bool on) {
 void refreshLanguageIcon() {
     AppState& state = appState();
     SettingsDialogHooks& hooks = settingsDialogHooks();
-    const bool shown = hooks.trayIconShown ? hooks.trayIconShown(TrayIcon::Language) : state.isShowLanguage;
+    const bool shown = hooks.trayIconShown ? hooks.trayIconShown(TrayIconChoice::Language) : state.isShowLanguage;
     const bool saved = state.isShowLanguage;
     state.isShowLanguage = true;
     if (shown) {
-        if (hooks.removeTrayIcon) hooks.removeTrayIcon(TrayIcon::Language);
-        if (hooks.updateTrayIcon) hooks.updateTrayIcon(TrayIcon::Language, true);
+        if (hooks.removeTrayIcon) hooks.removeTrayIcon(TrayIconChoice::Language);
+        if (hooks.updateTrayIcon) hooks.updateTrayIcon(TrayIconChoice::Language, true);
     } else {
-        if (hooks.updateTrayIcon) hooks.updateTrayIcon(TrayIcon::Language, true);
-        if (hooks.removeTrayIcon) hooks.removeTrayIcon(TrayIcon::Language);
+        if (hooks.updateTrayIcon) hooks.updateTrayIcon(TrayIconChoice::Language, true);
+        if (hooks.removeTrayIcon) hooks.removeTrayIcon(TrayIconChoice::Language);
     }
     state.isShowLanguage = saved;
 }
@@ -170,10 +167,10 @@ LRESULT onTrayList(HWND, UINT message, WPARAM wParam, LPARAM) {
     AppState& state = appState();
     switch (list.focusRow) {
         case 0:
-            switchTrayIcon(TrayIcon::Language, invertCheck(list, 0, state.isShowLanguage));
+            switchTrayIcon(TrayIconChoice::Language, invertCheck(list, 0, state.isShowLanguage));
             break;
         case 1:
-            switchTrayIcon(TrayIcon::Cpu, invertCheck(list, 1, state.isShowCPU));
+            switchTrayIcon(TrayIconChoice::Cpu, invertCheck(list, 1, state.isShowCPU));
             break;
         case 2:
             invertCheck(list, 2, state.isStartDate);

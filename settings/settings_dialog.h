@@ -51,18 +51,19 @@ constexpr int GlyphRadioOff = 2;
 constexpr int GlyphRadioOn = 3;
 
 // The two tray icons the options switch.
-enum class TrayIcon { Language, Cpu };
+enum class TrayIconChoice { Language, Cpu };
 
 struct SettingsDialogHooks {
     // The on-screen display drawn at once (the "always show" choice).
     std::function<void(bool)> drawOsd;
-    // The on-screen display's window, 0 when there is none.
-    std::function<HWND()> osdWindow;
+    // Shows the on-screen display as it is (on top, without activation) or
+    // hides it.
+    std::function<void(bool shown)> setOsdShown;
     // A tray icon's update (force: add it to the notification area) and
     // removal, and whether it is shown now.
-    std::function<void(TrayIcon, bool force)> updateTrayIcon;
-    std::function<void(TrayIcon)> removeTrayIcon;
-    std::function<bool(TrayIcon)> trayIconShown;
+    std::function<void(TrayIconChoice, bool force)> updateTrayIcon;
+    std::function<void(TrayIconChoice)> removeTrayIcon;
+    std::function<bool(TrayIconChoice)> trayIconShown;
     // Fills the device list (focus on the device in use, not notified) and
     // the capability list.
     std::function<void(ListGrid* devices, ListGrid* capabilities)> fillDeviceLists;

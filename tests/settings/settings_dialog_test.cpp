@@ -173,11 +173,11 @@ protected:
     void installHooks() {
         SettingsDialogHooks hooks;
         hooks.drawOsd = [this](bool) { log.calls.push_back("drawOsd"); };
-        hooks.updateTrayIcon = [this](TrayIcon icon, bool) {
-            log.calls.push_back(icon == TrayIcon::Cpu ? "updateCpu" : "updateLanguage");
+        hooks.updateTrayIcon = [this](TrayIconChoice icon, bool) {
+            log.calls.push_back(icon == TrayIconChoice::Cpu ? "updateCpu" : "updateLanguage");
         };
-        hooks.removeTrayIcon = [this](TrayIcon icon) {
-            log.calls.push_back(icon == TrayIcon::Cpu ? "removeCpu" : "removeLanguage");
+        hooks.removeTrayIcon = [this](TrayIconChoice icon) {
+            log.calls.push_back(icon == TrayIconChoice::Cpu ? "removeCpu" : "removeLanguage");
         };
         hooks.fillDeviceLists = [this](ListGrid* devices, ListGrid* capabilities) {
             log.calls.push_back("fillDevices");
