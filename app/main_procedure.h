@@ -116,3 +116,6 @@ MainWindowEvents* playerWindowEvents();
 // (a running scan stopped, the overview freed) before the engine stops.
 void installWaveformHooks();
 void endWaveform();
+// Looks the system volume up and lets the volume slider follow changes that
+// other programs make to it.
+void installSystemVolume();

@@ -33,6 +33,7 @@
 #include "platform/message_queue.h"
 #include "platform/program_directory.h"
 #include "platform/session_end.h"
+#include "platform/system_mixer.h"
 #include "platform/window_system.h"
 #include "tools/hotkeys.h"
 #include "tools/keyboard_switcher.h"
@@ -145,6 +146,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     refreshTimeDisplay(false, false);
 
     if (!state.noSound) startEngine(audioEngine());
+    installSystemVolume();
     loadStatistics(statLog());
     loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
     registerHotkeys(mainWindow().window.hwnd);
@@ -162,6 +164,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
         DispatchMessageW(&message);
     }
     stopListeningForInstances();
+    systemMixerClose();
     releaseMouseLock();
     stopMediaPlayerRemote();
     removeMainWindowHosts();
