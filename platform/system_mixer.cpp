@@ -55,9 +55,14 @@ void close(SystemMixer& m) {
     m.handle.reset();
 }
 
+// ALSA reports a card or server it cannot reach on stderr; here that is a
+// line that reads -1.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 bool open(SystemMixer& m) {
     close(m);
     m.tried = true;
+    snd_lib_error_set_handler(ignoreAlsaError);
     snd_mixer_t* raw = nullptr;
     if (snd_mixer_open(&raw, 0) < 0) return false;
     MixerPtr handle(raw);
