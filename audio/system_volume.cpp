@@ -95,7 +95,8 @@ void setSystemVolume(bool wave, std::uint32_t value) {
         if (volume.masterChannels > 1 && volume.balance != 0) {
             // The quieter side keeps its share of the louder one.
             const std::uint32_t quieter =
-                static_cast<std::uint32_t>((16 - std::abs(volume.balance)) * static_cast<std::int64_t>(value) + 8) /
+                static_cast<std::uint32_t>(
+                    (16 - std::abs(volume.balance)) * static_cast<std::int64_t>(value) + 8) /
                 16;
             values[volume.balance > 0 ? 1 : 0] = quieter;
         }

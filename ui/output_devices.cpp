@@ -57,7 +57,7 @@ std::vector<std::pair<std::u16string, std::u16string>> deviceCapabilityRows(cons
         {u"硬件总共内存", format("%i", i(info.hwsize))},
         {u"可用采样槽", format("%i (%i 3D slots)", i(info.freesam), i(info.free3d))},
         {u"支持的采样码流", format("From %i to %i%s", i(info.minrate), i(info.maxrate),
-                                  (flags & DSCAPS_CONTINUOUSRATE) ? " (all)" : " (not all)")},
+                                   (flags & DSCAPS_CONTINUOUSRATE) ? " (all)" : " (not all)")},
         {u"DirectSound 版本", format("%i", i(info.dsver))},
         {u"声道数支持", format("%i", i(info.speakers))},
         {u"输出采样率（仅 Vista+）", format("%i", i(info.freq))},

@@ -12,8 +12,8 @@
 class ListGrid;
 
 // Glyphs of the device list's first column.
-constexpr int DeviceGlyphDefault = 3;       // the system default
-constexpr int DeviceGlyphEnabled = 2;       // any other usable device
+constexpr int DeviceGlyphDefault = 3;         // the system default
+constexpr int DeviceGlyphEnabled = 2;         // any other usable device
 constexpr int DeviceGlyphDisabled = -100000;  // no glyph: the device cannot be chosen
 
 // Refills both lists: the device list keeps its top row and takes the focus on

@@ -35,7 +35,8 @@ TEST(OutputDevice, LostWhilePlayingTheRunningPlayerSaysSoAndPlaysOn) {
     ASSERT_TRUE(server.running()) << test::readFile(dir / "pulse.log");
     const auto song = test::makeAudio(dir, "song.wav", "sine=duration=30", "-ac 2 -ar 44100");
     test::PlayerProcess player;
-    test::writeFile(player.folder() / "Settings.ini", "[General]\r\nisRememberPosInTrack = 1\r\nxPos = 40\r\nyPos = 30\r\n");
+    test::writeFile(player.folder() / "Settings.ini",
+                    "[General]\r\nisRememberPosInTrack = 1\r\nxPos = 40\r\nyPos = 30\r\n");
     const pid_t pid = player.start({song.string()}, {}, server.environment());
     ASSERT_TRUE(player.waitForInstance());
     ASSERT_NE(test::PlayerProcess::windowOf(pid), 0u);

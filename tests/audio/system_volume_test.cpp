@@ -31,7 +31,8 @@ protected:
 
     // Both channels in the player's units, through amixer.
     void setMaster(long left, long right) {
-        ASSERT_TRUE(server_->amixer("set Master " + std::to_string(toRaw(left)) + "," + std::to_string(toRaw(right))));
+        ASSERT_TRUE(server_->amixer("set Master " + std::to_string(toRaw(left)) + "," +
+                                    std::to_string(toRaw(right))));
     }
     static long toRaw(long volume) { return (volume * 65536 + 32767) / 65535; }
     std::pair<long, long> master() const {

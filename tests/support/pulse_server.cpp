@@ -46,18 +46,28 @@ PulseServer::PulseServer(const TempDir& dir) {
     };
 
     const std::string load = "module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
-    std::vector<std::string> words{"pulseaudio",   "-n",           "--daemonize=no",        "--exit-idle-time=-1",
-                                   "--use-pid-file=no", "--log-target=stderr", "--log-level=error",
-                                   "-L",           "module-null-sink", "-L",                load};
+    std::vector<std::string> words{"pulseaudio",
+                                   "-n",
+                                   "--daemonize=no",
+                                   "--exit-idle-time=-1",
+                                   "--use-pid-file=no",
+                                   "--log-target=stderr",
+                                   "--log-level=error",
+                                   "-L",
+                                   "module-null-sink",
+                                   "-L",
+                                   load};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     // The server's own home and runtime folder; no session bus, no display.
-    std::vector<std::string> serverEnvironment{"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string()};
+    std::vector<std::string> serverEnvironment{"HOME=" + home.string(),
+                                               "XDG_RUNTIME_DIR=" + runtime.string()};
     for (char** variable = environ; *variable; ++variable) {
         const std::string text(*variable);
         const std::string name = text.substr(0, text.find('='));
-        if (name != "HOME" && name != "XDG_RUNTIME_DIR" && name != "DISPLAY" && name != "DBUS_SESSION_BUS_ADDRESS")
+        if (name != "HOME" && name != "XDG_RUNTIME_DIR" && name != "DISPLAY" &&
+            name != "DBUS_SESSION_BUS_ADDRESS")
             serverEnvironment.push_back(text);
     }
     std::vector<char*> envp;
