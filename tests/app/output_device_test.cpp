@@ -53,13 +53,14 @@ TEST(OutputDevice, LostWhilePlayingTheRunningPlayerSaysSoAndPlaysOn) {
     runs("xdotool search --onlyvisible --name '^Information$' windowactivate --sync key Return");
     for (int i = 0; i < 50 && runs("xdotool search --onlyvisible --name '^Information$'"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
 
-    // Still responsive: it ends as asked and saved a position past the loss.
+    // Still responsive: it ends as asked, and the position it saved went on
+    // for the 3 s since the box was answered.
     ::kill(pid, SIGTERM);
     ASSERT_EQ(player.waitExit(pid, 15000), 0);
     const std::string settings = test::readFile(player.folder() / "Settings.ini");
-    EXPECT_GT(std::atoi(settingOf(settings, "lastPlayedPos").c_str()), 2000) << settings;
+    EXPECT_GT(std::atoi(settingOf(settings, "lastPlayedPos").c_str()), 3000) << settings;
 }
 
 }  // namespace

@@ -33,7 +33,11 @@ protected:
         setNowPlayingPath(pathToUtf16(song.string()).c_str());
         ASSERT_TRUE(playNowPlaying(true));
         startPlayback();
-        std::this_thread::sleep_for(500ms);
+        // The sound server holds a deep buffer: what is heard starts late.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (positionMs() < 500 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_GE(positionMs(), 500);
         ASSERT_TRUE(BASS_IsStarted());
     }
     void TearDown() override {
