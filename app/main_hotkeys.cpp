@@ -6,6 +6,7 @@
 
 #include "app/main_procedure_internal.h"
 #include "audio/playback_channel.h"
+#include "audio/system_volume.h"
 #include "core/app_state.h"
 #include "desktop/osd.h"
 #include "media/play_order.h"
@@ -40,6 +41,24 @@ void stepPlayerVolume(int direction) {
     AppState& state = appState();
     setVolume(volumeStep(direction, state.PlayerVolume, 65535));
     volumeTick();
+}
+
+// The system volume keys: a step of the master (14 to 17) or wave line (21,
+// 22), the balance (18, 19), the mute switches (20, 23). A line whose volume
+// cannot be read is left alone.
+void systemVolumeAction(WPARAM id) {
+    if (id == 18 || id == 19) {
+        shiftBalance(id == 18);
+    } else if (id == 20 || id == 23) {
+        toggleSystemMute(id == 23);
+    } else {
+        const bool wave = id == 21 || id == 22;
+        const std::int32_t current = getSystemVolume(wave);
+        if (current < 0) return;
+        const int direction = (id == 14 || id == 15 || id == 21) ? 1 : -1;
+        setSystemVolume(wave, volumeStep(direction, static_cast<std::uint32_t>(current), 65535));
+    }
+    if (appState().pVolumeControls != 2) volumeTick();
 }
 
 // Bar mode and window mode change places. Entering bar mode gives the
@@ -151,8 +170,8 @@ void runHotkeyAction(WPARAM id) {
             mainWindowEvents().playPressed(true);
             updatePlayButton();
             break;
-        // Not wired yet: the system volume (14 to 23) and the on-screen
-        // display (28, 29) each take one line here once their parts exist.
+        // The system volume: master up and down, wave up and down, balance,
+        // mute.
         case 14:
         case 15:
         case 16:
@@ -163,6 +182,7 @@ void runHotkeyAction(WPARAM id) {
         case 21:
         case 22:
         case 23:
+            systemVolumeAction(id);
             break;
         case 28:
         case 29:

@@ -94,9 +94,9 @@ ProcedureHooks setProcedureHooks(ProcedureHooks hooks);
 // The action of a hotkey number (WM_HOTKEY's wParam): 0 to 13 (previous,
 // play/pause, stop, next, seeking), 24 and 25 (player volume), 26 (show or
 // hide), 27 (bar or window mode), 30 (close), 40 (the current track again)
-// and the launcher entries from 0xFFFF on. The system volume, the on-screen
-// display and the window tools are not wired yet; 41 (desktop composition)
-// has nothing to act on here.
+// and the launcher entries from 0xFFFF on; 14 to 23 the system volume, 28
+// and 29 the on-screen display, 31 to 39 the window tools; 41 (desktop
+// composition) has nothing to act on here.
 void runHotkeyAction(WPARAM id);
 
 // Volume steps of the keys and the wheel: count steps up (negative: down),
@@ -120,3 +120,6 @@ MainWindowEvents* playerWindowEvents();
 // (a running scan stopped, the overview freed) before the engine stops.
 void installWaveformHooks();
 void endWaveform();
+// Looks the system volume up and lets the volume slider follow changes that
+// other programs make to it.
+void installSystemVolume();

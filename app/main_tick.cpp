@@ -124,5 +124,6 @@ void mainWindowTick() {
     tick();
     run(tickHooks.osd);
     run(tickHooks.stream);
+    recoverLostOutput(audioEngine());
     refreshEngineLoad();
 }

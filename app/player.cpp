@@ -38,6 +38,7 @@
 #include "platform/message_queue.h"
 #include "platform/program_directory.h"
 #include "platform/session_end.h"
+#include "platform/system_mixer.h"
 #include "platform/window_system.h"
 #include "settings/settings_dialog.h"
 #include "tools/hotkeys.h"
@@ -185,6 +186,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     refreshTimeDisplay(false, false);
 
     if (!state.noSound) startEngine(audioEngine());
+    installSystemVolume();
     loadStatistics(statLog());
     loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
     registerHotkeys(mainWindow().window.hwnd);
@@ -203,6 +205,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     }
     stopListeningForInstances();
     closeSettingsDialog();
+    systemMixerClose();
     releaseMouseLock();
     stopMediaPlayerRemote();
     removeMainWindowHosts();

@@ -130,7 +130,14 @@ bool startEngine(AudioEngine& engine) {
     return false;
 }
 
-void restartEngine(AudioEngine& engine, int device) {
+namespace {
+
+// Restarts the engine keeping the track and its position. With lost false
+// the output opens on `device` (the device in use for DeviceInUse) and falls
+// back to the previous one after a message; with lost true the previous
+// device has failed and the output opens on the system default, else on "No
+// sound", without a message here.
+void restart(AudioEngine& engine, int device, bool lost) {
     int position = engine.connectionState == ConnectionState::Idle ? positionMs() : 0;
     int status = playbackStatus();
     std::uint32_t osdView = appState().OSDView;
@@ -143,11 +150,15 @@ void restartEngine(AudioEngine& engine, int device) {
     closeChannel();
     BASS_Free();
     BASS_PluginFree(0);
-    if (device == DeviceInUse) device = fallback;
     HWND window = engineEvents().mainWindow();
-    if (!BASS_Init(device, 44100, 0, window, nullptr)) {
-        showInformation(u"Failed to initialize output device");
-        BASS_Init(fallback, 44100, 0, window, nullptr);
+    if (lost) {
+        if (!BASS_Init(1, 44100, 0, window, nullptr)) BASS_Init(0, 44100, 0, window, nullptr);
+    } else {
+        if (device == DeviceInUse) device = fallback;
+        if (!BASS_Init(device, 44100, 0, window, nullptr)) {
+            showInformation(u"Failed to initialize output device");
+            BASS_Init(fallback, 44100, 0, window, nullptr);
+        }
     }
     loadFormats();
 
@@ -165,6 +176,26 @@ void restartEngine(AudioEngine& engine, int device) {
     }
     appState().OSDView = osdView;
     engine.restartInProgress = false;
+}
+
+}  // namespace
+
+void restartEngine(AudioEngine& engine, int device) {
+    restart(engine, device, false);
+}
+
+bool recoverLostOutput(AudioEngine& engine) {
+    if (!engine.initialised || engine.restartInProgress || BASS_IsStarted()) return false;
+    // Not initialised at all (a failed restart) is not a lost device.
+    if (BASS_GetDevice() == static_cast<DWORD>(-1)) return false;
+    restart(engine, 0, true);
+    const DWORD now = BASS_GetDevice();
+    BASS_DEVICEINFO info{};
+    const char* name = now != static_cast<DWORD>(-1) && BASS_GetDeviceInfo(now, &info) && info.name ? info.name : "";
+    char text[300];
+    std::snprintf(text, sizeof text, "The output device is no longer available.\nSound goes to \"%s\" now.", name);
+    showInformation(utf8ToUtf16(text).c_str());
+    return true;
 }
 
 void stopEngine() {

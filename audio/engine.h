@@ -15,6 +15,11 @@ bool startEngine(AudioEngine& engine);
 // built-in formats and the plug-ins in Plugins/ beside the executable.
 void loadFormats();
 void restartEngine(AudioEngine& engine, int device);
+// The tick's check of the output: when the device in use has failed (it was
+// unplugged, its sound server went away), the engine restarts on the system
+// default, else on "No sound", keeps the track playing at its position and
+// says so in a message box. True when it did.
+bool recoverLostOutput(AudioEngine& engine);
 void stopEngine();
 // The library's load as "12.3%" with `decimals` decimals (one more below 10 %).
 void cpuLoadText(TextBuffer& buffer, int decimals);

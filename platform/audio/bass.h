@@ -229,6 +229,10 @@ int BASS_ErrorGetCode();
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* guid);
 BOOL BASS_Free();
 DWORD BASS_GetDevice();
+// Whether the initialised device's output runs: FALSE before BASS_Init and
+// once the device failed (unplugged, its sound server gone); playback then
+// goes on silently by the clock until the device is freed.
+BOOL BASS_IsStarted();
 BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info);
 BOOL BASS_GetInfo(BASS_INFO* info);
 // Share of real time spent decoding and mixing, in percent.

@@ -111,6 +111,12 @@ DWORD BASS_GetDevice() {
     return static_cast<DWORD>(s.device);
 }
 
+BOOL BASS_IsStarted() {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.mixer && !s.mixer->outputFailed();
+}
+
 BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);

@@ -206,6 +206,7 @@ void Mixer::run() {
 
         if (!output_->write(block_.data(), frames)) {
             output_ = openNullOutput(rate_, channels_);  // the device is gone: keep time without it
+            outputFailed_ = true;
         }
         if (!active) {
             // Nothing plays: the block just written ends what was heard.

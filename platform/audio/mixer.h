@@ -34,6 +34,8 @@ public:
     std::uint32_t rate() const { return rate_; }
     std::uint32_t channels() const { return channels_; }
     std::uint32_t latencyMs() const { return latencyMs_; }
+    // The device failed for good; the mixer keeps time without it.
+    bool outputFailed() const { return outputFailed_; }
 
 private:
     void run();
@@ -49,6 +51,7 @@ private:
     std::vector<std::int16_t> block_;
     std::vector<float> sum_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> outputFailed_{false};
     std::thread thread_;
 };
 

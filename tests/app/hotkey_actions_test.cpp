@@ -1,7 +1,7 @@
 // The hotkey actions on the real main window, each reached through a real
 // key press on a private X server with a window manager: the player volume,
 // showing and hiding, bar and window mode, a launcher entry, the numbers that
-// do nothing yet, and closing.
+// leave the player alone, and closing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,7 +126,9 @@ TEST_F(HotkeyActions, EachKindOfActionThroughAKeyPress) {
     const bool onTop = state.isOnTop;
     EXPECT_TRUE(pressUntil(MOD_WIN | MOD_SHIFT, 0x54, [&] { return state.isOnTop != onTop; }));
 
-    // Numbers not wired yet and the composition switch change nothing.
+    // The system volume and on-screen display keys leave the player's own
+    // volume and window alone (here no mixer or display window is set up),
+    // and the composition switch changes nothing.
     const std::uint32_t volume = state.PlayerVolume;
     pressCombination(0, VK_VOLUME_UP);
     pressCombination(MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F1);
