@@ -47,6 +47,7 @@
 #include "tools/window_tools.h"
 #include "ui/main_window.h"
 #include "ui/main_window_hosts.h"
+#include "ui/output_devices.h"
 #include "ui/seek_bar.h"
 
 namespace {
@@ -148,6 +149,9 @@ void installSettingsDialog() {
     };
     dialog.toggleFolderVerb = [](int verb) { toggleFolderVerb(verb); };
     dialog.setAssociations = setAssociations;
+    dialog.fillDeviceLists = [](ListGrid* devices, ListGrid* capabilities) {
+        if (devices && capabilities) fillDeviceLists(*devices, *capabilities);
+    };
     setSettingsDialogHooks(std::move(dialog));
 }
 

@@ -55,10 +55,12 @@ void sampleTimer(HWND, UINT, UINT_PTR, DWORD) {
     updateTrayIcons();
 }
 
-// The timer runs exactly while the meter is shown, at its sample spacing.
+// The timer runs exactly while the meter is shown in a notification area,
+// at its sample spacing: without a tray manager nobody sees the meter, and
+// the manager that comes docks it and starts the samples again.
 void keepSampleTimer() {
     if (!sampleOwner) return;
-    const unsigned wanted = appState().isShowCPU ? CpuUsageIcon::samplePeriod() : 0;
+    const unsigned wanted = appState().isShowCPU && trayManagerPresent() ? CpuUsageIcon::samplePeriod() : 0;
     if (wanted == samplingPeriod) return;
     if (wanted) {
         if (SetTimer(sampleOwner, CpuSampleTimerId, wanted, sampleTimer)) samplingPeriod = wanted;
@@ -255,11 +257,13 @@ void createTrayIcons(HWND owner) {
     trayList.push_back(std::make_unique<KeyboardLanguageIcon>(owner));
     sampleOwner = owner;
     samplingPeriod = 0;
+    setTrayManagerWatch([](bool) { keepSampleTimer(); });
     keepSampleTimer();
 }
 
 void destroyTrayIcons() {
     if (sampleOwner && samplingPeriod) KillTimer(sampleOwner, CpuSampleTimerId);
+    setTrayManagerWatch({});
     sampleOwner = 0;
     samplingPeriod = 0;
     trayList.clear();

@@ -53,6 +53,7 @@ struct TrayState {
 
 // GUI thread only.
 TrayState tray;
+std::function<void(bool)> managerWatch;
 
 Atom selectionAtom() {
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(x11::screenNumber());
@@ -230,15 +231,25 @@ void managerArrived(Display* display, Window manager) {
         if (tray.manager) dock(display, *icon);
     }
     XFlush(display);
+    if (managerWatch) managerWatch(tray.manager != 0);
 }
 
 void managerGone(Display* display) {
     tray.manager = 0;
     for (auto& icon : tray.icons) undock(display, *icon);
     XFlush(display);
+    if (managerWatch) managerWatch(false);
 }
 
 }  // namespace
+
+bool trayManagerPresent() {
+    return trayDisplay() && tray.manager != 0;
+}
+
+void setTrayManagerWatch(std::function<void(bool present)> watch) {
+    managerWatch = std::move(watch);
+}
 
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     if (!data) return FALSE;

@@ -21,6 +21,8 @@
 // GUI thread only. Without a display every call fails softly.
 #pragma once
 
+#include <functional>
+
 #include "platform/window_messages.h"
 
 constexpr DWORD NIM_ADD = 0;
@@ -42,6 +44,13 @@ struct NOTIFYICONDATAW {
 };
 
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
+
+// Whether a tray manager holds the notification area now. Asks the server
+// only the first time on a connection.
+bool trayManagerPresent();
+// Called whenever a tray manager arrives or goes away; an empty function
+// removes the watch.
+void setTrayManagerWatch(std::function<void(bool present)> watch);
 
 // The icon window of (owner, id) while it is docked, else 0 (tests).
 HWND trayIconWindow(HWND owner, UINT id);
