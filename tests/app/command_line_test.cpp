@@ -159,7 +159,7 @@ TEST_F(CommandLineTest, TheHelpBoxShowsTheDesignedText) {
     EXPECT_EQ(box.owner, 0u);
     EXPECT_EQ(box.text,
               u"Quelmor is lightweight and powerful audio player.\r\n\r\nCommand line syntax (example):\r\n"
-              u"\tQuelmor.exe \"C:\\Test\\1.mp3\"\r\n\tQuelmor.exe \"S:\\Music\\\"\r\nModifiers:\r\n"
+              u"\tquelmor \"/home/user/Music/1.mp3\"\r\n\tquelmor \"/home/user/Music/\"\r\nModifiers:\r\n"
               u"\tno modifier - opens specified file in player or folder in PlayList\r\n"
               u"\t/add - add specified file/folder to PlayList\r\n"
               u"\t/f - makes FileList follow opening file to the folder it is located in\r\n"
