@@ -280,12 +280,14 @@ TEST_F(MediaPlayerTest, BadRequestsAreRefusedAndChangeNothing) {
     EXPECT_EQ(player_.waitExit(pid, 15000), 0);
 }
 
+// A loaded machine may take seconds to start a sanitized player: the waits
+// for the bus names are generous.
 TEST_F(MediaPlayerTest, ASecondPlayerLeavesTheNameToTheFirstAndNoBusIsNoMatter) {
     const pid_t first = startPlayer(player_, {});
     const std::string owner =
         "call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus GetConnectionUnixProcessID s ";
     std::string answer;
-    for (int i = 0; i < 100 && answer != "u " + std::to_string(first); ++i) {
+    for (int i = 0; i < 300 && answer != "u " + std::to_string(first); ++i) {
         answer = bus_.busctl(owner + "org.mpris.MediaPlayer2.quelmor");
         sleepMs(50);
     }
@@ -294,7 +296,7 @@ TEST_F(MediaPlayerTest, ASecondPlayerLeavesTheNameToTheFirstAndNoBusIsNoMatter) 
     test::PlayerProcess secondFolder;
     const pid_t second = startPlayer(secondFolder, {"/fs"});
     const std::string ownName = "org.mpris.MediaPlayer2.quelmor.instance" + std::to_string(second);
-    for (int i = 0; i < 100 && bus_.busctl(owner + ownName) != "u " + std::to_string(second); ++i)
+    for (int i = 0; i < 300 && bus_.busctl(owner + ownName) != "u " + std::to_string(second); ++i)
         sleepMs(50);
     EXPECT_EQ(bus_.busctl(owner + ownName), "u " + std::to_string(second));
     EXPECT_EQ(bus_.busctl(owner + "org.mpris.MediaPlayer2.quelmor"), "u " + std::to_string(first));
