@@ -9,7 +9,8 @@
 // message that comes delivers the tick at once and the 10 ms pace goes on.
 // While a track plays and only its position moves on, the timer sleeps until
 // the next thing the tick would show: a new second, the seek bar's next
-// pixel, the end of the track, or the next engine load figure.
+// pixel, the end of the track, the visualiser's next frame or the next
+// engine load figure.
 #include <algorithm>
 
 #include "app/main_procedure_internal.h"
@@ -21,6 +22,7 @@
 #include "platform/timers.h"
 #include "ui/main_window.h"
 #include "ui/play_list_grid.h"
+#include "ui/visualiser.h"
 
 namespace {
 
@@ -71,16 +73,15 @@ bool windowAtRest() {
     return tickCanRest(m.window) && volumeTickAtRest();
 }
 
-// One file channel plays on its own: no stall, fade, stream or scan, and no
-// visualiser that draws on every other tick.
+// One file channel plays on its own: no stall, fade, stream or scan; its
+// position and the visualiser's frames move on.
 bool onlyPositionMoves() {
     const AudioEngine& engine = audioEngine();
     if (engine.connectionState != ConnectionState::Idle || engine.pausePending) return false;
     if (engine.scanThreadSlot != WorkerSlotFree || engine.connectThreadSlot != WorkerSlotFree) return false;
     if (engine.transportState == TransportState::Paused) return false;
     if (BASS_ChannelIsActive(engine.channel) != BASS_ACTIVE_PLAYING) return false;
-    const Canvas* visualiser = mainWindow().visualiser;
-    return !(visualiser && visualiser->visible) && BASS_GetCPU() == shownLoad;
+    return BASS_GetCPU() == shownLoad;
 }
 
 // The engine load figure is renewed twice a second; it is looked at this
@@ -91,7 +92,8 @@ DWORD mainTickRestPeriod() {
     if (!windowAtRest()) return 0;
     if (engineAtRest() && tickAtRest()) return INFINITE;
     if (!onlyPositionMoves()) return 0;
-    const std::int32_t quiet = std::min<std::int32_t>(tickQuietMilliseconds(), LoadLookMs);
+    const std::int32_t quiet =
+        std::min({tickQuietMilliseconds(), static_cast<std::int32_t>(LoadLookMs), millisecondsToNextVisualFrame()});
     // Less than a tick away: keep the pace.
     return quiet >= 10 ? static_cast<DWORD>(quiet) : 0;
 }

@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,14 @@ BOOL composite(HDC target, int x, int y, int width, int height, HDC source, int 
 
 }  // namespace
 
+namespace {
+
+// Areas up to this size are sent with the request rather than through the
+// shared segment.
+constexpr std::int64_t SmallPutBytes = 256 * 1024;
+
+}  // namespace
+
 namespace gdi {
 
 void settleSharedPixels(BitmapObject& bitmap) {
@@ -156,7 +165,11 @@ bool putToWindow(DeviceContext& target, int x, int y, int width, int height, Dev
     if (!display) return false;
     cairo_surface_flush(bitmap->surface);
     if (window->drawable) cairo_surface_flush(window->drawable);
-    if (bitmap->shared) {
+    // A small area goes through the connection: Xlib copies it at once, and
+    // no completion event wakes the loop again (a visualiser frame every
+    // 20 ms would otherwise cost a second wake-up each).
+    const bool smallArea = static_cast<std::int64_t>(width) * height * 4 <= SmallPutBytes;
+    if (bitmap->shared && !smallArea) {
         // The server reads the shared pixels later. Its completion event,
         // read by the event loop, usually arrives long before the bitmap is
         // drawn into again; settleSharedPixels waits only when it has not.

@@ -8,11 +8,18 @@
 #include "platform/audio/bass.h"
 #include "platform/device_context.h"
 #include "platform/text_drawing.h"
+#include "platform/timers.h"
 #include "ui/main_window.h"
 
 namespace {
 
 unsigned tickCounter = 0;
+// A frame every second tick of 10 ms, counted in time: while nothing but the
+// position and the frames move on, the tick sleeps through the ticks in
+// between (a tick may come up to a few milliseconds early or late).
+constexpr DWORD FramePeriodMs = 20;
+constexpr DWORD FrameSlackMs = 5;
+DWORD lastFrameTime = 0;
 
 int visualMode(const Canvas& canvas) {
     return canvas.toggleState == 2 ? VisualOscilloscope : VisualSpectrum;
@@ -59,6 +66,14 @@ unsigned visualiserTicks() {
     return tickCounter;
 }
 
+std::int32_t millisecondsToNextVisualFrame() {
+    const Canvas* canvas = mainWindow().visualiser;
+    if (!canvas || !canvas->visible || !playingUnpaused()) return INT32_MAX;
+    const DWORD since = GetTickCount() - lastFrameTime;
+    if (since >= FramePeriodMs - FrameSlackMs) return 0;
+    return static_cast<std::int32_t>(FramePeriodMs - since);
+}
+
 LRESULT visualiserHandler(HWND, UINT message, WPARAM, LPARAM) {
     switch (message) {
         case WM_CREATE:
@@ -76,7 +91,13 @@ LRESULT visualiserHandler(HWND, UINT message, WPARAM, LPARAM) {
             return drawVisualiser(false) ? 1 : 0;
         case WM_TIMER:
             ++tickCounter;
-            if (playingUnpaused() && tickCounter % 2 == 0) drawVisualiser(true);
+            if (playingUnpaused()) {
+                const DWORD now = GetTickCount();
+                if (now - lastFrameTime >= FramePeriodMs - FrameSlackMs) {
+                    lastFrameTime = now;
+                    drawVisualiser(true);
+                }
+            }
             return 1;
         case WM_LBUTTONDOWN:
             // The canvas takes the press; the release switches the mode.

@@ -6,6 +6,8 @@
 // window, two lines naming itself and its mode. GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/window_messages.h"
 
 // The canvas's widget callback.
@@ -17,3 +19,7 @@ bool drawVisualiser(bool present);
 
 // The ticks that reached the panel (wraps).
 unsigned visualiserTicks();
+
+// Milliseconds until the panel draws its next frame: 0 when the next tick
+// draws, INT32_MAX while it draws nothing (hidden, stopped or paused).
+std::int32_t millisecondsToNextVisualFrame();
