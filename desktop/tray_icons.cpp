@@ -167,6 +167,9 @@ unsigned CpuUsageIcon::samplePeriod() {
 
 void CpuUsageIcon::update(bool force) {
     if (!appState().isShowCPU) return;
+    // Nobody sees the meter without a notification area; the manager that
+    // comes docks the kept icon and the samples go on.
+    if (!force && !trayManagerPresent()) return;
     // Every 10 or 50 ticks of 10 ms: counted in time, as the tick rests
     // while the player is idle and then comes only with the meter's timer.
     const std::uint32_t now = GetTickCount();
