@@ -27,6 +27,7 @@
 #include "settings/settings_internal.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/other_client.h"
 #include "tests/support/plain_main_procedure.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/xvfb.h"
@@ -37,7 +38,9 @@
 
 namespace {
 
-constexpr const char* OtherClientTask = "QUELMOR_TEST_OTHER_CLIENT";
+using test::OtherClientTask;
+// The other client's side, below.
+constexpr const char* OtherClientTest = "OtherClient.HoldsAHotkey";
 
 void tap(UINT key) {
     keybd_event(static_cast<BYTE>(key), 0, 0, 0);
@@ -56,60 +59,6 @@ void tapWith(UINT modifier, UINT key) {
 void type(const char* text) {
     for (const char* c = text; *c; ++c) tap(static_cast<UINT>(std::toupper(static_cast<unsigned char>(*c))));
 }
-
-// This program again, as another client of the display, holding the hotkey
-// "MODS:KEY" (hexadecimal) until it is destroyed.
-class OtherClient {
-public:
-    explicit OtherClient(const std::string& task) {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(input[0], 0);
-            dup2(output[1], 1);
-            close(input[1]);
-            close(output[0]);
-            setenv(OtherClientTask, task.c_str(), 1);
-            execl("/proc/self/exe", "other-client", "--gtest_filter=OtherClient.HoldsAHotkey",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        toChild_ = input[1];
-        FILE* from = fdopen(output[0], "r");
-        char line[256];
-        while (from && fgets(line, sizeof line, from)) {
-            const std::string text(line);
-            if (text.rfind("answer:", 0) == 0) {
-                answer = text.substr(7, text.find('\n') - 7);
-                break;
-            }
-        }
-        if (from) fclose(from);
-    }
-    ~OtherClient() {
-        if (toChild_ >= 0) close(toChild_);
-        if (pid_ > 0) {
-            int status = 0;
-            for (int i = 0; i < 300 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-        }
-    }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
-
-    std::string answer;
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-};
 
 TEST(OtherClient, HoldsAHotkey) {
     const char* task = std::getenv(OtherClientTask);
@@ -478,7 +427,7 @@ TEST_F(SettingsDialogTest, KeyCaptureTakesTheNextKeyAndModifiersComeFromTheirCol
 TEST_F(SettingsDialogTest, ABindingAnotherClientHoldsShowsAsFailedUntilItRegisters) {
     choosePage(2);
     {
-        OtherClient other("8:26");  // Win+Up, hotkey 1 by default
+        test::OtherClient other("8:26", OtherClientTest);  // Win+Up, hotkey 1 by default
         ASSERT_EQ(other.answer, "held");
         clickButton(*d.registerAll);
         EXPECT_FALSE(hotkeyTable()[1].registered);

@@ -24,6 +24,7 @@
 #include "platform/virtual_key_codes.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/other_client.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
@@ -33,7 +34,9 @@
 
 namespace {
 
-constexpr const char* OtherClientTask = "QUELMOR_TEST_OTHER_CLIENT";
+using test::OtherClientTask;
+// The other client's side, below.
+constexpr const char* OtherClientTest = "OtherClient.TakesWhatItIsAskedFor";
 
 void tap(UINT key) {
     keybd_event(static_cast<BYTE>(key), 0, 0, 0);
@@ -50,62 +53,6 @@ void pressCombination(UINT modifiers, UINT key) {
     for (int i = 3; i >= 0; --i)
         if (modifiers & held[i]) keybd_event(static_cast<BYTE>(keys[i]), 0, KEYEVENTF_KEYUP, 0);
 }
-
-// This program again, as another client of the display, doing the task in
-// its environment ("switcher", or "MODS:KEY" for a hotkey). It keeps what it
-// took until it is destroyed.
-class OtherClient {
-public:
-    explicit OtherClient(const std::string& task) {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(input[0], 0);
-            dup2(output[1], 1);
-            close(input[1]);
-            close(output[0]);
-            setenv(OtherClientTask, task.c_str(), 1);
-            execl("/proc/self/exe", "other-client", "--gtest_filter=OtherClient.TakesWhatItIsAskedFor",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        toChild_ = input[1];
-        FILE* from = fdopen(output[0], "r");
-        char line[256];
-        while (from && fgets(line, sizeof line, from)) {
-            const std::string text(line);
-            if (text.rfind("answer:", 0) == 0) {
-                answer = text.substr(7, text.find('\n') - 7);
-                break;
-            }
-        }
-        if (from) fclose(from);
-    }
-    ~OtherClient() {
-        if (toChild_ >= 0) close(toChild_);
-        if (pid_ > 0) {
-            int status = 0;
-            for (int i = 0; i < 300 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-        }
-        test::pumpFor(50);
-    }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
-
-    std::string answer;  // "held" or "refused"
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-};
 
 // The other client's side: runs only when started by OtherClient.
 TEST(OtherClient, TakesWhatItIsAskedFor) {
@@ -207,7 +154,7 @@ TEST_F(GlobalKeys, PressesReachTheWindowAsHotkeysWhateverTheLockKeysAndNeverTheF
 
 TEST_F(GlobalKeys, AKeyAnotherProgramHoldsStaysUnregisteredUntilItIsFree) {
     {
-        OtherClient other("8:26");  // Win+Up
+        test::OtherClient other("8:26", OtherClientTest);  // Win+Up
         ASSERT_EQ(other.answer, "held");
         registerHotkeys(window->hwnd());
         EXPECT_FALSE(hotkeyTable()[1].registered);
@@ -216,7 +163,7 @@ TEST_F(GlobalKeys, AKeyAnotherProgramHoldsStaysUnregisteredUntilItIsFree) {
         EXPECT_TRUE(hotkeysAfter(300).empty());
         // A refused registration left nothing behind: the other program's
         // keys are still its own, and ours are held.
-        OtherClient second("8:20");  // Win+Space
+        test::OtherClient second("8:20", OtherClientTest);  // Win+Space
         EXPECT_EQ(second.answer, "refused");
     }
     registerHotkeys(window->hwnd());
@@ -233,12 +180,12 @@ TEST_F(GlobalKeys, SwitchedOffBindingsAreNotRegisteredAndUnregisteringFreesEvery
     EXPECT_FALSE(hotkeyTable()[4].registered);
     EXPECT_TRUE(hotkeyTable()[8].registered);
     {
-        OtherClient other("8:20");
+        test::OtherClient other("8:20", OtherClientTest);
         EXPECT_EQ(other.answer, "held");
     }
     unregisterHotkeys(window->hwnd());
     for (const auto& entry : hotkeyTable()) EXPECT_FALSE(entry.registered);
-    OtherClient other("8:28");  // Win+Down was ours until now
+    test::OtherClient other("8:28", OtherClientTest);  // Win+Down was ours until now
     EXPECT_EQ(other.answer, "held");
 }
 
@@ -270,7 +217,7 @@ TEST_F(GlobalKeys, LauncherEntriesAnswerFromTheirFirstIdentifierOn) {
     EXPECT_EQ(got[0].wParam, WPARAM(0x10000));
     // Defaults replace the entries and give their keys back.
     setDefaultLaunchers();
-    OtherClient other("9:31");
+    test::OtherClient other("9:31", OtherClientTest);
     EXPECT_EQ(other.answer, "held");
 }
 
@@ -357,7 +304,7 @@ TEST_F(LayoutSwitcher, ASecondPlayerLeavesTheSwitcherToTheFirstSilently) {
     keyboardSwitcher().modifiers = 0;
     test::MessageBoxRecorder boxes;
     {
-        OtherClient first("switcher");
+        test::OtherClient first("switcher", OtherClientTest);
         ASSERT_EQ(first.answer, "held");
         installSwitcher();
         EXPECT_FALSE(keyboardSwitcher().active);
@@ -366,7 +313,7 @@ TEST_F(LayoutSwitcher, ASecondPlayerLeavesTheSwitcherToTheFirstSilently) {
     // Once the first has gone, the switcher can be had.
     installSwitcher();
     EXPECT_TRUE(keyboardSwitcher().active);
-    OtherClient late("switcher");
+    test::OtherClient late("switcher", OtherClientTest);
     EXPECT_EQ(late.answer, "refused");
 }
 
@@ -374,13 +321,13 @@ TEST_F(LayoutSwitcher, AKeyAnotherProgramHoldsFailsOnceWithAMessage) {
     keyboardSwitcher().modifiers = 0;
     keyboardSwitcher().key = VK_F9;
     test::MessageBoxRecorder boxes;
-    OtherClient other("0:78");  // F9
+    test::OtherClient other("0:78", OtherClientTest);  // F9
     ASSERT_EQ(other.answer, "held");
     installSwitcher();
     EXPECT_FALSE(keyboardSwitcher().active);
     EXPECT_EQ(boxes.countWithText(u"KeyboardLayoutSwitcher failed"), 1);
     // Nothing was kept: the mark is free for another player.
-    OtherClient second("switcher");
+    test::OtherClient second("switcher", OtherClientTest);
     EXPECT_EQ(second.answer, "held");
 }
 
