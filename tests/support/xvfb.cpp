@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +41,35 @@ bool startServer() {
     ::setenv("DISPLAY", display.c_str(), 1);
     std::atexit(stopServer);
     return true;
+}
+
+// The window manager names itself on the root window before its event loop
+// runs, and a window mapped in that gap can stay unmanaged and unmapped for
+// good. It is ready once it has framed a window of ours; a map request it
+// dropped is sent again.
+bool windowManagerFramesWindows() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    bool framed = false;
+    for (int i = 0; i < 200 && !framed; ++i) {
+        if (i % 10 == 0) XMapWindow(display, probe);
+        XSync(display, False);
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count)) {
+            if (children) XFree(children);
+            XWindowAttributes attributes{};
+            framed = parent != root && XGetWindowAttributes(display, probe, &attributes) &&
+                     attributes.map_state == IsViewable;
+        }
+        if (!framed) ::usleep(50000);
+    }
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return framed;
 }
 
 }  // namespace
@@ -102,7 +133,7 @@ bool ensureWindowManager() {
         std::atexit(stopWindowManager);
         for (int i = 0; i < 100; ++i) {
             if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0)
-                return true;
+                return windowManagerFramesWindows();
             ::usleep(50000);
         }
         return false;

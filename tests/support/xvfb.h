@@ -18,7 +18,7 @@ pid_t startXServer(std::string& display);
 bool ensureDisplay();
 
 // ensureDisplay, then openbox on that display once per test process, waiting
-// until it has taken over the root window; stopped at exit.
+// until it frames new windows; stopped at exit.
 bool ensureWindowManager();
 
 }  // namespace test
