@@ -257,13 +257,18 @@ bool tickAtRest() {
 }
 
 std::int32_t tickQuietMilliseconds() {
-    if (!tickAtRest()) return 0;
     MediaHost& host = mediaHost();
     const std::int32_t length = host.seekBarLength();
     if (length == 1 || lastTickPosition < 0) return 0;
-    std::int32_t quiet = 1000 - lastTickPosition % 1000;
-    quiet = std::min(quiet, length - lastTickPosition);
-    quiet = std::min(quiet, host.millisecondsToSeekBarMove(lastTickPosition));
+    const std::int32_t position = std::clamp(positionMs(), 0, std::max(length, 0));
+    // The position runs on between ticks; what the last tick showed holds
+    // until it reaches the next second, the bar's next pixel or the end.
+    if (position < lastTickPosition || position / 1000 != lastTickSecond) return 0;
+    const bool ended = playbackStatus() == 2 && !waitingAtEnd();
+    if (ended && host.playButtonImage() == PlayButtonPause) return 0;
+    const std::int32_t nextSecond = (lastTickSecond + 1) * 1000;
+    const std::int32_t nextPixel = lastTickPosition + host.millisecondsToSeekBarMove(lastTickPosition);
+    const std::int32_t quiet = std::min({nextSecond, length, nextPixel}) - position;
     return std::max(quiet, 0);
 }
 

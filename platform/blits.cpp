@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -234,40 +235,90 @@ BOOL AlphaBlend(HDC target, int x, int y, int width, int height, HDC source, int
                      CAIRO_OPERATOR_OVER, blend.SourceConstantAlpha / 255.0);
 }
 
+namespace {
+
+// The pixels of a keyed copy: the kept ones opaque, the keyed ones fully
+// transparent. Source columns are worked out once per call, and a palette
+// bitmap is read through its own 256 entries instead of being expanded
+// first: the seek bar copies its waveform this way on every repaint.
+cairo_surface_t* keyedCopy(DeviceContext& source, int width, int height, int xSrc, int ySrc, int widthSrc,
+                           int heightSrc, std::uint32_t key) {
+    BitmapObject* palettised =
+        source.kind == DeviceContext::Kind::Memory && source.bitmap && source.bitmap->bitsPerPixel == 8
+            ? source.bitmap
+            : nullptr;
+    int offsetX = 0;
+    int offsetY = 0;
+    cairo_surface_t* pixels = nullptr;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    if (palettised) {
+        const POINT origin = gdi::deviceOrigin(source);
+        offsetX = origin.x;
+        offsetY = origin.y;
+        sourceWidth = palettised->width;
+        sourceHeight = palettised->height;
+    } else {
+        pixels = gdi::sourceSurface(source, false, offsetX, offsetY);
+        if (!pixels) return nullptr;
+        sourceWidth = cairo_image_surface_get_width(pixels);
+        sourceHeight = cairo_image_surface_get_height(pixels);
+    }
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int col = 0; col < width; ++col) {
+        const int sx = xSrc + offsetX + static_cast<int>(static_cast<std::int64_t>(col) * widthSrc / width);
+        columns[static_cast<std::size_t>(col)] = sx >= 0 && sx < sourceWidth ? sx : -1;
+    }
+    std::array<std::uint32_t, 256> entries{};
+    if (palettised) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::uint32_t colour = palettised->palette[i];
+            entries[i] = (colour & 0xFFFFFF) == key ? 0 : colour | 0xFF000000u;
+        }
+    }
+
+    cairo_surface_t* masked = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    unsigned char* maskedData = cairo_image_surface_get_data(masked);
+    const int maskedStride = cairo_image_surface_get_stride(masked);
+    const unsigned char* sourceData = pixels ? cairo_image_surface_get_data(pixels) : nullptr;
+    const int sourceStride = pixels ? cairo_image_surface_get_stride(pixels) : 0;
+    for (int row = 0; row < height; ++row) {
+        const int sy = ySrc + offsetY + static_cast<int>(static_cast<std::int64_t>(row) * heightSrc / height);
+        auto* out = reinterpret_cast<std::uint32_t*>(maskedData + static_cast<std::ptrdiff_t>(row) * maskedStride);
+        if (sy < 0 || sy >= sourceHeight) {
+            std::fill(out, out + width, 0u);
+            continue;
+        }
+        if (palettised) {
+            const unsigned char* in = palettised->row(sy);
+            for (int col = 0; col < width; ++col) {
+                const int sx = columns[static_cast<std::size_t>(col)];
+                out[col] = sx < 0 ? 0 : entries[in[sx]];
+            }
+        } else {
+            const auto* in =
+                reinterpret_cast<const std::uint32_t*>(sourceData + static_cast<std::ptrdiff_t>(sy) * sourceStride);
+            for (int col = 0; col < width; ++col) {
+                const int sx = columns[static_cast<std::size_t>(col)];
+                const std::uint32_t value = sx < 0 ? 0 : in[sx];
+                out[col] = sx < 0 || (value & 0xFFFFFF) == key ? 0 : value | 0xFF000000u;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(masked);
+    if (pixels) cairo_surface_destroy(pixels);
+    return masked;
+}
+
+}  // namespace
+
 BOOL TransparentBlt(HDC target, int x, int y, int width, int height, HDC source, int xSrc, int ySrc, int widthSrc,
                     int heightSrc, UINT colourKey) {
     if (!gdi::isLive(target) || !gdi::isLive(source)) return FALSE;
     if (!validSize(width, height) || !validSize(widthSrc, heightSrc)) return FALSE;
-    int offsetX = 0;
-    int offsetY = 0;
-    cairo_surface_t* pixels = gdi::sourceSurface(*source, false, offsetX, offsetY);
-    if (!pixels) return FALSE;
-    const int sourceWidth = cairo_image_surface_get_width(pixels);
-    const int sourceHeight = cairo_image_surface_get_height(pixels);
-    const unsigned char* sourceData = cairo_image_surface_get_data(pixels);
-    const int sourceStride = cairo_image_surface_get_stride(pixels);
-
-    // The kept pixels, opaque; the keyed ones fully transparent.
-    cairo_surface_t* masked = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    unsigned char* maskedData = cairo_image_surface_get_data(masked);
-    const int maskedStride = cairo_image_surface_get_stride(masked);
     const std::uint32_t key = gdi::opaquePixel(colourKey) & 0xFFFFFF;
-    for (int row = 0; row < height; ++row) {
-        const int sy = ySrc + offsetY + row * heightSrc / height;
-        auto* out = reinterpret_cast<std::uint32_t*>(maskedData + static_cast<std::ptrdiff_t>(row) * maskedStride);
-        for (int col = 0; col < width; ++col) {
-            const int sx = xSrc + offsetX + col * widthSrc / width;
-            std::uint32_t pixel = 0;
-            if (sx >= 0 && sy >= 0 && sx < sourceWidth && sy < sourceHeight) {
-                const std::uint32_t value =
-                    reinterpret_cast<const std::uint32_t*>(sourceData + static_cast<std::ptrdiff_t>(sy) * sourceStride)[sx];
-                if ((value & 0xFFFFFF) != key) pixel = value | 0xFF000000u;
-            }
-            out[col] = pixel;
-        }
-    }
-    cairo_surface_mark_dirty(masked);
-    cairo_surface_destroy(pixels);
+    cairo_surface_t* masked = keyedCopy(*source, width, height, xSrc, ySrc, widthSrc, heightSrc, key);
+    if (!masked) return FALSE;
 
     cairo_t* cr = gdi::beginDrawing(*target);
     if (!cr) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/app_state.h"
 #include "gui/drawing.h"
@@ -23,6 +25,15 @@ bool graphical() {
 bool timeListHasRoom() {
     const AppState& state = appState();
     return state.seekHeight >= state.marginBig + 94;
+}
+
+// Sets a cell only when its text differs: the bar moves many times a second,
+// the texts once a second at most.
+bool changeCellText(ListGrid& list, int column, int row, const std::u16string& text) {
+    const char16_t* old = list.cellText(column, row);
+    if (old && std::u16string_view(old) == text) return false;
+    list.setCellText(column, row, text.c_str(), -1);
+    return true;
 }
 
 void drawPlain(Slider& bar, const SeekTexts& texts) {
@@ -81,15 +92,15 @@ void drawGraphical(Slider& bar, bool request, const SeekTexts& texts) {
         const std::u16string text = texts.position + u" / " + texts.length;
         const char16_t* old = m.trackInfo->cellText(0, TrackInfoPositionRow);
         const bool lengthChanged = !old || std::char_traits<char16_t>::length(old) != text.size();
-        m.trackInfo->setCellText(0, TrackInfoPositionRow, text.c_str(), -1);
+        if (!changeCellText(*m.trackInfo, 0, TrackInfoPositionRow, text)) return;
         if (lengthChanged) m.trackInfo->remeasureColumn(0, 0, m.trackInfo->rowCount);
         return;
     }
     if (!m.timeList) return;
-    m.timeList->setCellText(0, 0, texts.position.c_str(), -1);
-    m.timeList->setCellText(0, 1, texts.percent.c_str(), -1);
-    m.timeList->setCellText(0, 2, texts.length.c_str(), -1);
-    if (m.ready && m.timeList->visible) m.timeList->redraw();
+    bool changed = changeCellText(*m.timeList, 0, 0, texts.position);
+    changed |= changeCellText(*m.timeList, 0, 1, texts.percent);
+    changed |= changeCellText(*m.timeList, 0, 2, texts.length);
+    if ((changed || request) && m.ready && m.timeList->visible) m.timeList->redraw();
 }
 
 }  // namespace

@@ -39,8 +39,16 @@ namespace {
 
 std::atomic<std::uint32_t> publishedRate{0};
 std::atomic<std::uint32_t> publishedChannels{2};
-std::atomic<std::int64_t> publishedDelay{0};
+// The steady-clock instant (in nanoseconds) at which everything written so
+// far will have been heard; 0 while resting. Published once per block, read
+// as a delay that shrinks with the clock in between, so the heard position
+// moves smoothly instead of in block-sized steps.
+std::atomic<std::int64_t> publishedDrainedAt{0};
 std::atomic<float> publishedCpu{0.0f};
+
+std::int64_t nanosecondsOf(std::chrono::steady_clock::time_point instant) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
+}
 
 // Wake-ups of a resting mixer: the count moves on every wakeMixer().
 std::mutex wakeLock;
@@ -135,7 +143,7 @@ Mixer::Mixer(std::unique_ptr<Output> output)
       latencyMs_(output_->bufferFrames() * 1000 / std::max(1u, output_->rate())) {
     publishedRate = rate_;
     publishedChannels = channels_;
-    publishedDelay = 0;
+    publishedDrainedAt = 0;
     publishedCpu = 0.0f;
     thread_ = std::thread([this] { run(); });
 }
@@ -148,7 +156,7 @@ Mixer::~Mixer() {
     wakeSignal.notify_all();
     if (thread_.joinable()) thread_.join();
     publishedRate = 0;
-    publishedDelay = 0;
+    publishedDrainedAt = 0;
     publishedCpu = 0.0f;
 }
 
@@ -202,7 +210,16 @@ void Mixer::run() {
         // thread's CPU clock costs a system call per block.
         auto mixStart = std::chrono::steady_clock::now();
         const bool active = mixBlock(frames);
-        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - mixStart).count();
+        const auto mixEnd = std::chrono::steady_clock::now();
+        busy += std::chrono::duration<double>(mixEnd - mixStart).count();
+        if (active) {
+            // The block just mixed has left its channels' positions and is
+            // heard after everything written before it: counted in at once,
+            // the heard positions go on smoothly through the write (which
+            // may block) until the device's word comes.
+            const std::int64_t drainedAt = publishedDrainedAt;
+            publishedDrainedAt = std::max(drainedAt, nanosecondsOf(mixEnd)) + std::int64_t{frames} * 1'000'000'000 / rate_;
+        }
 
         if (!output_->write(block_.data(), frames)) {
             output_ = openNullOutput(rate_, channels_);  // the device is gone: keep time without it
@@ -212,7 +229,7 @@ void Mixer::run() {
             // Nothing plays: the block just written ends what was heard.
             // Rest until a channel starts, then count time afresh.
             output_->rest();
-            publishedDelay = 0;
+            publishedDrainedAt = 0;
             publishedCpu = 0.0f;
             waitForWork(seen);
             if (stopping_) break;
@@ -224,9 +241,10 @@ void Mixer::run() {
         }
         std::int64_t delay = output_->delayFrames();
         pacer.afterWrite(frames, delay);
-        publishedDelay = delay >= 0 ? delay : pacer.leadFrames();
-
+        if (delay < 0) delay = pacer.leadFrames();
         auto now = std::chrono::steady_clock::now();
+        publishedDrainedAt = nanosecondsOf(now) + delay * 1'000'000'000 / rate_;
+
         double wall = std::chrono::duration<double>(now - windowStart).count();
         if (wall >= 0.5) {
             publishedCpu = static_cast<float>(busy / wall * 100.0);
@@ -249,7 +267,11 @@ std::uint32_t mixerRate() {
 }
 
 std::int64_t mixerDelayFrames() {
-    return publishedDelay;
+    const std::int64_t drainedAt = publishedDrainedAt;
+    const std::uint32_t rate = publishedRate;
+    if (drainedAt == 0 || rate == 0) return 0;
+    const std::int64_t left = drainedAt - nanosecondsOf(std::chrono::steady_clock::now());
+    return left > 0 ? left * rate / 1'000'000'000 : 0;
 }
 
 float mixerCpuPercent() {

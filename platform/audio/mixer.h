@@ -60,6 +60,7 @@ private:
 std::uint32_t mixerRate();
 // A channel started playing or a slide began: a resting mixer goes on.
 void wakeMixer();
+// Frames written to the device and not heard yet, now.
 std::int64_t mixerDelayFrames();
 float mixerCpuPercent();
 

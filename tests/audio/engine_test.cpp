@@ -139,8 +139,17 @@ TEST_F(EngineTest, OpenedTrackWaitsThenPlaysSeeksAndReportsPositions) {
     EXPECT_TRUE(events_.saw("select " + utf16ToUtf8(path("song.mp3"))));
     startPlayback();
     EXPECT_EQ(playbackStatus(), 0);
+    const auto seekedAt = std::chrono::steady_clock::now();
     seekTo(2000);
-    EXPECT_NEAR(positionMs(), 2000, 30);
+    // From the seek on, the position runs with the clock (a busy machine may
+    // take a while to ask).
+    const std::int32_t afterSeek = positionMs();
+    const auto sinceSeek = [&] {
+        return static_cast<std::int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seekedAt).count());
+    };
+    EXPECT_GE(afterSeek, 2000 - 30);
+    EXPECT_LE(afterSeek, 2000 + 30 + sinceSeek());
     std::this_thread::sleep_for(300ms);
     EXPECT_NEAR(positionMs(), 2300, 150);
     setVolume(32768);

@@ -1,6 +1,7 @@
 // The drawing routines give the expected pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -163,6 +164,52 @@ TEST(Drawing, ColourKeyedCopiesSkipTheKey) {
     EXPECT_EQ(target.at(3, 0), RGB(1, 2, 3));
     EXPECT_EQ(target.at(5, 1), RGB(50, 50, 50));
     EXPECT_EQ(target.at(7, 1), RGB(9, 9, 9));
+}
+
+// The waveform's palette bitmap: bottom-up rows padded to four bytes, read
+// through the palette, with the key entry left out, plain and stretched.
+TEST(Drawing, ColourKeyedCopiesOfAPaletteBitmap) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[3];
+    } info{};
+    info.header.biSize = 40;
+    info.header.biWidth = 3;
+    info.header.biHeight = 2;  // bottom-up
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biClrUsed = 3;
+    info.colours[1] = RGBQUAD{0, 0, 200, 0};  // red
+    info.colours[2] = RGBQUAD{0, 150, 0, 0};  // green
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                      nullptr, 0);
+    ASSERT_TRUE(bitmap && bits);
+    auto* rows = static_cast<unsigned char*>(bits);
+    const unsigned char bottom[4] = {1, 0, 2, 0xEE};  // the padding byte is never read
+    const unsigned char top[4] = {0, 2, 1, 0xEE};
+    std::copy(bottom, bottom + 4, rows);
+    std::copy(top, top + 4, rows + 4);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(source, bitmap);
+
+    Canvas plain(5, 3, RGB(50, 50, 50));
+    ASSERT_TRUE(TransparentBlt(plain.dc, 1, 1, 3, 2, source, 0, 0, 3, 2, RGB(0, 0, 0)));
+    const COLORREF expected[2][3] = {{RGB(50, 50, 50), RGB(0, 150, 0), RGB(200, 0, 0)},
+                                     {RGB(200, 0, 0), RGB(50, 50, 50), RGB(0, 150, 0)}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(plain.at(1 + x, 1 + y), expected[y][x]) << x << "," << y;
+    }
+    EXPECT_EQ(plain.changed(RECT{0, 0, 5, 1}, RGB(50, 50, 50)), 0);
+
+    Canvas stretched(6, 4, RGB(50, 50, 50));
+    ASSERT_TRUE(TransparentBlt(stretched.dc, 0, 0, 6, 4, source, 0, 0, 3, 2, RGB(0, 0, 0)));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(stretched.at(x, y), expected[y / 2][x / 2]) << x << "," << y;
+    }
+    SelectObject(source, previous);
+    DeleteDC(source);
+    DeleteObject(bitmap);
 }
 
 TEST(Drawing, CopiesAndStretchedCopies) {

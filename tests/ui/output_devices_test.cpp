@@ -75,7 +75,10 @@ TEST_F(OutputDevicesTest, ListsEveryDeviceAndTheCapabilitiesOfTheOneInUse) {
     fillDeviceLists(*devices, *capabilities);
 
     ASSERT_GE(devices->rowCount, 2);
-    const CategoryPalette& colours = themePalette(1102).categories;
+    // The rows take the category colours of the theme in use (the first
+    // theme before any was applied).
+    const ThemeState& theme = themeState();
+    const CategoryPalette& colours = (theme.palette ? *theme.palette : themePalette(1102)).categories;
     EXPECT_EQ(devices->cell(0, 0)->value, DeviceGlyphDefault);
     EXPECT_EQ(std::u16string(devices->cellText(1, 0)), u"Default");
     EXPECT_EQ(std::u16string(devices->cellText(2, 0)), u"default");

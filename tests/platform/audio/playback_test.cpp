@@ -248,6 +248,37 @@ TEST_F(PlaybackTest, WithoutASoundCardNoDeviceIsListedAndAlsaStaysQuiet) {
         ::testing::ExitedWithCode(0), "^$");
 }
 
+// The heard position moves with the clock between the mixer's blocks (about
+// 50 ms each), never backwards: a display that wakes when its next pixel is
+// due finds it there.
+TEST_F(PlaybackTest, TheHeardPositionMovesOnBetweenBlocksAndNeverBack) {
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr)) << BASS_ErrorGetCode();
+    DWORD channel = openTone();
+    ASSERT_TRUE(BASS_ChannelPlay(channel, false));
+    std::this_thread::sleep_for(150ms);
+    int closePairs = 0;
+    int closePairsMoved = 0;
+    QWORD last = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
+    auto lastAt = std::chrono::steady_clock::now();
+    for (int i = 0; i < 80 && BASS_ChannelIsActive(channel) == BASS_ACTIVE_PLAYING; ++i) {
+        std::this_thread::sleep_for(8ms);
+        const QWORD now = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
+        const auto at = std::chrono::steady_clock::now();
+        if (BASS_ChannelIsActive(channel) != BASS_ACTIVE_PLAYING) break;
+        ASSERT_GE(now, last) << "sample " << i;
+        // Readings less than 20 ms apart: with block-sized steps most of
+        // them would show the same position.
+        if (at - lastAt < 20ms) {
+            ++closePairs;
+            closePairsMoved += now > last ? 1 : 0;
+        }
+        last = now;
+        lastAt = at;
+    }
+    ASSERT_GE(closePairs, 10) << "the machine was too busy to tell";
+    EXPECT_GE(closePairsMoved * 10, closePairs * 9) << closePairsMoved << " of " << closePairs;
+}
+
 TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {
     BASS_DEVICEINFO info{};
     ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
