@@ -46,9 +46,11 @@ bool startServer() {
 // The window manager names itself on the root window before its event loop
 // runs, and a window mapped in that gap can stay unmanaged and unmapped for
 // good. It is ready once it has framed a window of ours; a map request it
-// dropped is sent again.
+// dropped is sent again. The probe's connection stays open: closed, its
+// window ids would go to the next client, and events the manager still sends
+// for the probe would land on that client's first window.
 bool windowManagerFramesWindows() {
-    Display* display = XOpenDisplay(nullptr);
+    static Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     const Window root = DefaultRootWindow(display);
     const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
@@ -68,7 +70,7 @@ bool windowManagerFramesWindows() {
         if (!framed) ::usleep(50000);
     }
     XDestroyWindow(display, probe);
-    XCloseDisplay(display);
+    XSync(display, False);
     return framed;
 }
 
