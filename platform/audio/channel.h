@@ -70,7 +70,10 @@ public:
     bool stalled = false;
     bool freed = false;
     std::uint64_t position = 0;         // frames taken from the decoder
-    std::uint64_t heardFloor = 0;       // reported positions never go below this (last seek)
+    // Reported positions never go below this: the last seek, or while
+    // playing the last position reported (estimates of what is heard may
+    // differ by a few milliseconds from one block to the next).
+    mutable std::uint64_t heardFloor = 0;
     std::int64_t frozenPosition = -1;   // the position shown while paused
     SlidingValue volume{1.0f};
     SyncList syncs;

@@ -296,7 +296,9 @@ std::uint64_t heardPosition(const Channel& channel) {
     }
     auto position = static_cast<std::int64_t>(channel.position) - behind;
     position = std::max(position, static_cast<std::int64_t>(channel.heardFloor));
-    return static_cast<std::uint64_t>(std::min(position, static_cast<std::int64_t>(channel.position)));
+    const auto heard = static_cast<std::uint64_t>(std::min(position, static_cast<std::int64_t>(channel.position)));
+    if (channel.state == PlayState::Playing) channel.heardFloor = heard;
+    return heard;
 }
 
 }  // namespace audio
