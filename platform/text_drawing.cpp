@@ -62,9 +62,8 @@ struct Metrics {
 };
 
 // Metrics of a description are asked for again and again (every font is
-// sized by two measurements, and the same faces are made by many widgets);
-// Pango answers each by loading and laying out a whole fontset, so the answers
-// are kept. GUI thread only, like the contexts.
+// sized by two measurements, and the same faces are made by many widgets),
+// so the answers are kept. GUI thread only, like the contexts.
 void measure(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average) {
     static std::map<std::string, Metrics> known;
     char* text = pango_font_description_to_string(description);
@@ -72,7 +71,13 @@ void measure(PangoContext* context, PangoFontDescription* description, int& asce
     g_free(text);
     auto found = known.find(key);
     if (found == known.end()) {
-        PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+        // The metrics of the face the description finds first: the
+        // context's own answer loads and lays out the whole fallback set,
+        // several times the work, for the same ascent and descent.
+        PangoFont* face = pango_context_load_font(context, description);
+        PangoFontMetrics* metrics = face ? pango_font_get_metrics(face, pango_context_get_language(context))
+                                         : pango_context_get_metrics(context, description, nullptr);
+        if (face) g_object_unref(face);
         Metrics measured{pango_font_metrics_get_ascent(metrics), pango_font_metrics_get_descent(metrics),
                          pango_font_metrics_get_approximate_char_width(metrics)};
         pango_font_metrics_unref(metrics);
