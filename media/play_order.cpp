@@ -229,11 +229,26 @@ void stopPlayback(bool keepChannel, bool repaint) {
     host.refreshFileBrowser(repaint);
 }
 
+namespace {
+
+std::int32_t positionOnBar(std::int32_t length) {
+    return std::clamp(positionMs(), 0, std::max(length, 0));
+}
+
+// The track ran out while the button still shows it playing: the next tick
+// ends it.
+bool endDue(MediaHost& host) {
+    const bool ended = playbackStatus() == 2 && !waitingAtEnd();
+    return ended && host.playButtonImage() == PlayButtonPause;
+}
+
+}  // namespace
+
 void tick() {
     MediaHost& host = mediaHost();
     const std::int32_t length = host.seekBarLength();
     if (length == 1) return;
-    const std::int32_t position = std::clamp(positionMs(), 0, std::max(length, 0));
+    const std::int32_t position = positionOnBar(length);
     const bool ended = playbackStatus() == 2 && !waitingAtEnd();
     const bool moved = host.moveSeekBar(position);
     lastTickPosition = position;
@@ -250,22 +265,19 @@ bool tickAtRest() {
     MediaHost& host = mediaHost();
     const std::int32_t length = host.seekBarLength();
     if (length == 1) return true;
-    const std::int32_t position = std::clamp(positionMs(), 0, std::max(length, 0));
+    const std::int32_t position = positionOnBar(length);
     if (position != lastTickPosition || position / 1000 != lastTickSecond) return false;
-    const bool ended = playbackStatus() == 2 && !waitingAtEnd();
-    return !(ended && host.playButtonImage() == PlayButtonPause);
+    return !endDue(host);
 }
 
 std::int32_t tickQuietMilliseconds() {
     MediaHost& host = mediaHost();
     const std::int32_t length = host.seekBarLength();
     if (length == 1 || lastTickPosition < 0) return 0;
-    const std::int32_t position = std::clamp(positionMs(), 0, std::max(length, 0));
+    const std::int32_t position = positionOnBar(length);
     // The position runs on between ticks; what the last tick showed holds
     // until it reaches the next second, the bar's next pixel or the end.
-    if (position < lastTickPosition || position / 1000 != lastTickSecond) return 0;
-    const bool ended = playbackStatus() == 2 && !waitingAtEnd();
-    if (ended && host.playButtonImage() == PlayButtonPause) return 0;
+    if (position < lastTickPosition || position / 1000 != lastTickSecond || endDue(host)) return 0;
     const std::int32_t nextSecond = (lastTickSecond + 1) * 1000;
     const std::int32_t nextPixel = lastTickPosition + host.millisecondsToSeekBarMove(lastTickPosition);
     const std::int32_t quiet = std::min({nextSecond, length, nextPixel}) - position;

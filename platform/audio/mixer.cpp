@@ -50,6 +50,10 @@ std::int64_t nanosecondsOf(std::chrono::steady_clock::time_point instant) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
 }
 
+std::int64_t nanosecondsFor(std::int64_t frames, std::uint32_t rate) {
+    return frames * 1'000'000'000 / rate;
+}
+
 // Wake-ups of a resting mixer: the count moves on every wakeMixer().
 std::mutex wakeLock;
 std::condition_variable wakeSignal;
@@ -218,7 +222,7 @@ void Mixer::run() {
             // the heard positions go on smoothly through the write (which
             // may block) until the device's word comes.
             const std::int64_t drainedAt = publishedDrainedAt;
-            publishedDrainedAt = std::max(drainedAt, nanosecondsOf(mixEnd)) + std::int64_t{frames} * 1'000'000'000 / rate_;
+            publishedDrainedAt = std::max(drainedAt, nanosecondsOf(mixEnd)) + nanosecondsFor(frames, rate_);
         }
 
         if (!output_->write(block_.data(), frames)) {
@@ -243,7 +247,7 @@ void Mixer::run() {
         pacer.afterWrite(frames, delay);
         if (delay < 0) delay = pacer.leadFrames();
         auto now = std::chrono::steady_clock::now();
-        publishedDrainedAt = nanosecondsOf(now) + delay * 1'000'000'000 / rate_;
+        publishedDrainedAt = nanosecondsOf(now) + nanosecondsFor(delay, rate_);
 
         double wall = std::chrono::duration<double>(now - windowStart).count();
         if (wall >= 0.5) {
