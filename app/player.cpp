@@ -39,6 +39,7 @@
 #include "platform/program_directory.h"
 #include "platform/session_end.h"
 #include "platform/system_mixer.h"
+#include "platform/text_drawing.h"
 #include "platform/window_system.h"
 #include "settings/settings_dialog.h"
 #include "tools/hotkeys.h"
@@ -165,6 +166,10 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     // Asked for as designed; without the privilege to raise its priority the
     // player runs at the normal one.
     setpriority(PRIO_PROCESS, 0, -2);
+    // The font configuration loads and the output opens while the window is
+    // made.
+    loadFontConfigurationAhead();
+    if (!state.noSound) openOutputAhead();
 
     readThemeAhead();
     if (!createMainWindow(mainWindowProcedure, playerWindowEvents(), title.c_str())) return 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,23 @@ void addFilterExtensions(std::u16string_view filter) {
     }
 }
 
+struct OutputOpening {
+    bool opened = false;
+    int error = BASS_OK;
+};
+
+OutputOpening openDefaultOutput(HWND window) {
+    OutputOpening opening;
+    opening.opened = BASS_Init(-1, 192000, 0, window, nullptr);
+    if (!opening.opened) opening.error = BASS_ErrorGetCode();
+    return opening;
+}
+
+std::future<OutputOpening>& outputOpenedAhead() {
+    static std::future<OutputOpening> opening;
+    return opening;
+}
+
 void showInformation(const char16_t* text) {
     MessageBoxW(0, text, u"Information", MB_SYSTEMMODAL | MB_ICONINFORMATION);
 }
@@ -104,6 +122,12 @@ void loadFormats() {
     }
 }
 
+void openOutputAhead() {
+    std::future<OutputOpening>& ahead = outputOpenedAhead();
+    // The output keeps no window of its own.
+    if (!ahead.valid()) ahead = std::async(std::launch::async, openDefaultOutput, HWND{0});
+}
+
 bool startEngine(AudioEngine& engine) {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         MessageBoxW(engineEvents().mainWindow(), u"An incorrect version of BASS.DLL was loaded.", nullptr, MB_ICONERROR);
@@ -111,14 +135,16 @@ bool startEngine(AudioEngine& engine) {
     engine.clearSpectrumWhenStopped = true;
     engine.sampleBufferChannels = 8;
     engine.transportState = TransportState::Stopped;
-    if (BASS_Init(-1, 192000, 0, engineEvents().mainWindow(), nullptr)) {
+    std::future<OutputOpening>& ahead = outputOpenedAhead();
+    const OutputOpening opening = ahead.valid() ? ahead.get() : openDefaultOutput(engineEvents().mainWindow());
+    if (opening.opened) {
         loadFormats();
         engine.scanThreadSlot = 0;
         engine.initialised = true;
         engineEvents().repaintVisualiser();
         return true;
     }
-    int error = BASS_ErrorGetCode();
+    const int error = opening.error;
     BASS_DEVICEINFO device{};
     if (!BASS_GetDeviceInfo(1, &device)) {
         MessageBoxW(0, u"No audio devices found", u"Initialization error", MB_ICONERROR);

@@ -10,6 +10,10 @@
 // The device number that means "the device in use" for restartEngine.
 constexpr int DeviceInUse = -100000;
 
+// Starts opening the default output on a thread of its own, so that it
+// overlaps the making of the main window; the next startEngine takes its
+// answer. Nothing else uses the library in between.
+void openOutputAhead();
 bool startEngine(AudioEngine& engine);
 // Rebuilds the format list and the three media extension lists from the
 // built-in formats and the plug-ins in Plugins/ beside the executable.

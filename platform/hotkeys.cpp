@@ -31,7 +31,12 @@ constexpr unsigned ModifierBits =
 
 // The grabs are repeated for Caps Lock and for whatever modifier Num Lock
 // sits on (Mod2 on nearly every keyboard).
-unsigned numLockMask(Display* display) {
+// The modifier map is read once, and again after the server announces a new
+// mapping: a registration then costs one round trip, not two.
+bool numLockKnown = false;
+unsigned numLockCached = 0;
+
+unsigned readNumLockMask(Display* display) {
     const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
     XModifierKeymap* map = XGetModifierMapping(display);
     if (!map) return Mod2Mask;
@@ -45,6 +50,14 @@ unsigned numLockMask(Display* display) {
     // Num Lock on Shift, Control or Lock would make those keys useless to
     // hotkeys; treat it as absent then.
     return mask >= Mod1Mask ? mask : 0;
+}
+
+unsigned numLockMask(Display* display) {
+    if (!numLockKnown) {
+        numLockCached = readNumLockMask(display);
+        numLockKnown = true;
+    }
+    return numLockCached;
 }
 
 unsigned xModifiers(UINT modifiers) {
@@ -118,6 +131,7 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
 namespace hotkeys {
 
 bool handleEvent(const XEvent& event) {
+    if (event.type == MappingNotify) numLockKnown = false;
     if (event.type != KeyPress && event.type != KeyRelease) return false;
     const XKeyEvent& key = event.xkey;
     if (key.window != x11::rootWindow()) return false;

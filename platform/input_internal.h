@@ -19,8 +19,12 @@ namespace keyboard {
 using TextLookup = std::function<int(char* buffer, int size, Status* status)>;
 std::string committedText(const TextLookup& lookup);
 
-// An input-method context for the window (null when no input method opens).
-XIC createInputContext(Window xid);
+// Autorepeat as on Windows (presses only, with the previous-state bit); asked
+// once before the first window takes keys.
+void detectAutoRepeat();
+// The window's input-method context, opened on first use (null when no input
+// method opens).
+XIC inputContextOf(WindowRecord& window);
 void translate(XKeyEvent& event);
 // Refreshes the modifier and lock states when the window gains focus.
 void refreshState();

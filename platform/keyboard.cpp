@@ -54,10 +54,6 @@ void openInputMethod() {
     if (inputMethodTried) return;
     inputMethodTried = true;
     Display* display = x11::display();
-    // Autorepeat then sends presses only, so a held key is a run of presses
-    // with the previous-state bit, as on Windows.
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(display, True, &supported);
     if (XSetLocaleModifiers("")) inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
     if (!inputMethod && XSetLocaleModifiers("@im=none")) inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
 }
@@ -112,11 +108,25 @@ std::string committedText(const TextLookup& lookup) {
     return text;
 }
 
-XIC createInputContext(Window xid) {
+void detectAutoRepeat() {
+    static bool asked = false;
+    if (asked || !x11::display()) return;
+    asked = true;
+    // Autorepeat then sends presses only, so a held key is a run of presses
+    // with the previous-state bit, as on Windows.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(x11::display(), True, &supported);
+}
+
+XIC inputContextOf(WindowRecord& window) {
+    if (window.inputContextTried || !x11::display()) return window.inputContext;
+    window.inputContextTried = true;
     openInputMethod();
-    if (!inputMethod) return nullptr;
-    return XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xid,
-                     XNFocusWindow, xid, nullptr);
+    if (inputMethod) {
+        window.inputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                        XNClientWindow, window.xid, XNFocusWindow, window.xid, nullptr);
+    }
+    return window.inputContext;
 }
 
 void translate(XKeyEvent& event) {

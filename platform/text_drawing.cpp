@@ -1,9 +1,13 @@
 #include "platform/text_drawing.h"
 
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,9 +46,17 @@ std::u16string lowerAscii(std::u16string_view text) {
 
 PangoContext* contexts[2] = {nullptr, nullptr};
 
+std::future<void>& fontConfigurationAhead() {
+    static std::future<void> loading;
+    return loading;
+}
+
 PangoContext* sharedContext(bool antialias) {
     PangoContext*& context = contexts[antialias ? 1 : 0];
     if (!context) {
+        // Two threads reading the configuration at once would each read it
+        // whole; the first font waits for the one started ahead.
+        if (fontConfigurationAhead().valid()) fontConfigurationAhead().get();
         context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
@@ -61,6 +73,17 @@ struct Metrics {
     int ascent, descent, average;
 };
 
+// Columns of a text as the library counts them for its average character
+// width: wide characters two, zero-width ones none.
+long textColumns(const char* text) {
+    long columns = 0;
+    for (const char* at = text; *at; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        columns += g_unichar_iszerowidth(c) ? 0 : g_unichar_iswide(c) ? 2 : 1;
+    }
+    return columns;
+}
+
 // Metrics of a description are asked for again and again (every font is
 // sized by two measurements, and the same faces are made by many widgets),
 // so the answers are kept. GUI thread only, like the contexts.
@@ -71,16 +94,13 @@ void measure(PangoContext* context, PangoFontDescription* description, int& asce
     g_free(text);
     auto found = known.find(key);
     if (found == known.end()) {
-        // The metrics of the face the description finds first: the
-        // context's own answer loads and lays out the whole fallback set,
-        // several times the work, for the same ascent and descent.
-        PangoFont* face = pango_context_load_font(context, description);
-        PangoFontMetrics* metrics = face ? pango_font_get_metrics(face, pango_context_get_language(context))
-                                         : pango_context_get_metrics(context, description, nullptr);
-        if (face) g_object_unref(face);
-        Metrics measured{pango_font_metrics_get_ascent(metrics), pango_font_metrics_get_descent(metrics),
-                         pango_font_metrics_get_approximate_char_width(metrics)};
-        pango_font_metrics_unref(metrics);
+        Metrics measured{};
+        if (!text::faceMetrics(context, description, measured.ascent, measured.descent, measured.average)) {
+            PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+            measured = Metrics{pango_font_metrics_get_ascent(metrics), pango_font_metrics_get_descent(metrics),
+                               pango_font_metrics_get_approximate_char_width(metrics)};
+            pango_font_metrics_unref(metrics);
+        }
         found = known.emplace(std::move(key), measured).first;
     }
     ascent = found->second.ascent;
@@ -294,6 +314,45 @@ FontObject::~FontObject() {
 }
 
 namespace text {
+
+PangoContext* fontContext(bool antialias) {
+    return sharedContext(antialias);
+}
+
+// The metrics of the face a description finds first, as the library's own
+// metrics give them: the face's ascent and descent (whole pixels, rounded up,
+// when the context hints metrics) and the width of the language's sample
+// sentence shaped in that face, per column. The library's own answer lays the
+// sentence and the digits out through the whole fallback set as well, most of
+// the cost of making a font, for the same figures.
+bool faceMetrics(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average) {
+    PangoFont* face = pango_context_load_font(context, description);
+    if (!face) return false;
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(pango_font_get_hb_font(face), HB_DIRECTION_LTR, &extents);
+    const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
+    const bool hinted = options && cairo_font_options_get_hint_metrics(options) != CAIRO_HINT_METRICS_OFF;
+    ascent = hinted ? PANGO_UNITS_CEIL(extents.ascender) : extents.ascender;
+    descent = hinted ? PANGO_UNITS_CEIL(-extents.descender) : -extents.descender;
+
+    PangoLanguage* language = pango_context_get_language(context);
+    const char* sample = pango_language_get_sample_string(language);
+    const int length = static_cast<int>(std::strlen(sample));
+    PangoAnalysis analysis{};
+    analysis.font = face;
+    analysis.gravity = PANGO_GRAVITY_SOUTH;
+    analysis.script = PANGO_SCRIPT_LATIN;
+    analysis.language = language;
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    pango_shape_with_flags(sample, length, sample, length, &analysis, glyphs,
+                           pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                                            : PANGO_SHAPE_NONE);
+    const long columns = textColumns(sample);
+    average = columns > 0 ? static_cast<int>(pango_glyph_string_get_width(glyphs) / columns) : 0;
+    pango_glyph_string_free(glyphs);
+    g_object_unref(face);
+    return true;
+}
 
 void initialiseFont(FontObject& font, int height, int weight, bool italic, DWORD quality, const char16_t* face) {
     font.face = face ? face : u"";
@@ -530,4 +589,9 @@ bool fontCoversText(HDC dc, const char16_t* text, int count) {
     if (!font || !text || count <= 0) return false;
     if (font->symbols != FontObject::Symbols::Plain) return true;
     return pango_layout_get_unknown_glyphs_count(singleLineLayout(*font, text, count)) == 0;
+}
+
+void loadFontConfigurationAhead() {
+    std::future<void>& loading = fontConfigurationAhead();
+    if (!loading.valid() && !contexts[0] && !contexts[1]) loading = std::async(std::launch::async, [] { FcInit(); });
 }

@@ -88,3 +88,8 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format);
 // Whether the DC's font (with its fallbacks) has a glyph for every character:
 // a missing one would be drawn as a placeholder box.
 bool fontCoversText(HDC dc, const char16_t* text, int count);
+
+// Starts reading the font configuration on a thread of its own, so that it
+// overlaps the start-up work before the first text; the first font waits for
+// it. Call once, early, before any text is measured or drawn.
+void loadFontConfigurationAhead();

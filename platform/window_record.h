@@ -38,7 +38,10 @@ struct WindowRecord {
     RECT invalid;  // client coordinates; empty when valid
     bool frameDirty = false;
 
+    // Opened at the window's first key: reading the input method's compose
+    // tables is the dearest step of showing a window.
     XIC inputContext = nullptr;
+    bool inputContextTried = false;
     HMENU systemMenu = nullptr;
     cairo_surface_t* drawable = nullptr;  // window DC target, made on first use
     HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG as the program set them (not owned)

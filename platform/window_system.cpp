@@ -314,7 +314,7 @@ HWND createWindow(DWORD exStyle, WNDPROC procedure, const std::u16string& classN
         describeToWindowManager(window);
         setPositionHints(window);
     }
-    window.inputContext = keyboard::createInputContext(xid);
+    keyboard::detectAutoRepeat();
 
     CREATESTRUCTW create;
     create.lpCreateParams = param;

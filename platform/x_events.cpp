@@ -153,7 +153,15 @@ void pump() {
     while (eventsWaiting(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        // The input method may take key events for composing.
+        // The input method may take key events for composing. A window
+        // opens its context at its first key, before the filter sees it: the
+        // window that takes a key has the focus.
+        if (event.type == KeyPress) {
+            WindowRecord* window = windows::findX(event.xkey.window);
+            if (window && !window->inputContextTried) {
+                if (XIC context = keyboard::inputContextOf(*window)) XSetICFocus(context);
+            }
+        }
         if (XFilterEvent(&event, None)) continue;
         handle(event);
     }

@@ -9,8 +9,13 @@
 #include "platform/bitmaps.h"
 #include "platform/code_page.h"
 #include "platform/device_context.h"
+#include "platform/gdi_internal.h"
 #include "platform/text_drawing.h"
 #include "platform/text_measuring.h"
+
+// After the platform's headers: its TRUE and FALSE are constants, the text
+// library's are macros.
+#include <pango/pangocairo.h>
 
 namespace {
 
@@ -161,6 +166,43 @@ TEST(TextMeasuringFonts, SymbolFontsAreNeverMeasuredAsText) {
     SelectObject(dc, nullptr);
     DeleteObject(marlett);
     DeleteDC(dc);
+}
+
+// A font's ascent, descent and average width are read from its first face;
+// they must be the figures the library's own, far dearer, metrics give for
+// the families the faces map to, hinted or not, at the sizes fonts are made.
+TEST(TextMeasuringFonts, FirstFaceMetricsAreTheLibrarysOwn) {
+    const char* const families[] = {"DejaVu Sans,WenQuanYi Micro Hei", "Liberation Sans,WenQuanYi Micro Hei",
+                                    "DejaVu Sans Mono,WenQuanYi Micro Hei", "No Such Face,DejaVu Sans"};
+    int compared = 0;
+    for (bool antialias : {true, false}) {
+        PangoContext* context = text::fontContext(antialias);
+        for (const char* family : families) {
+            for (PangoWeight weight : {PANGO_WEIGHT_NORMAL, PANGO_WEIGHT_BOLD}) {
+                for (double size = 6.0; size < 40.0; size += 1.37) {
+                    PangoFontDescription* description = pango_font_description_new();
+                    pango_font_description_set_family(description, family);
+                    pango_font_description_set_weight(description, weight);
+                    pango_font_description_set_style(description, size > 20 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+                    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+                    int ascent = 0, descent = 0, average = 0;
+                    ASSERT_TRUE(text::faceMetrics(context, description, ascent, descent, average));
+                    PangoFont* face = pango_context_load_font(context, description);
+                    PangoFontMetrics* metrics = pango_font_get_metrics(face, pango_context_get_language(context));
+                    const std::string label = std::string(family) + " " + std::to_string(size) +
+                                              (antialias ? " antialiased" : " aliased");
+                    EXPECT_EQ(ascent, pango_font_metrics_get_ascent(metrics)) << label;
+                    EXPECT_EQ(descent, pango_font_metrics_get_descent(metrics)) << label;
+                    EXPECT_EQ(average, pango_font_metrics_get_approximate_char_width(metrics)) << label;
+                    pango_font_metrics_unref(metrics);
+                    g_object_unref(face);
+                    pango_font_description_free(description);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 300);
 }
 
 }  // namespace
