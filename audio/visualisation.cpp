@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
@@ -290,13 +291,82 @@ VisualScene currentVisualScene() {
     return scene;
 }
 
-bool drawVisualFrame(HDC dc, int mode) {
+namespace {
+
+// The frame drawn last, to tell which rows the next one changes.
+struct DrawnFrame {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    int mode = -1;
+    VisualLabel label;
+};
+
+bool sameLabel(const VisualLabel& a, const VisualLabel& b) {
+    return a.text == b.text && a.x == b.x && a.y == b.y && a.alignment == b.alignment && a.colour == b.colour;
+}
+
+// The label is drawn over the pixels of its rows only, so with the same label
+// a row whose pixels did not change comes out the same.
+VisualFrameRows changedRows(DrawnFrame& last, const VisualSurface& s, int mode, const VisualLabel& label) {
+    const auto width = static_cast<std::size_t>(s.width);
+    const std::size_t count = width * static_cast<std::size_t>(s.height);
+    VisualFrameRows rows{1, 1 + s.height};
+    if (last.width == s.width && last.height == s.height && last.mode == mode && sameLabel(last.label, label) &&
+        last.pixels.size() == count) {
+        rows = VisualFrameRows{};
+        for (int r = 0; r < s.height; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * width;
+            if (std::equal(s.pixels + at, s.pixels + at + width, last.pixels.data() + at)) continue;
+            // Row 0 of the block is the bottom row, drawn at y = height.
+            const int y = 1 + s.height - 1 - r;
+            rows.top = rows.bottom > rows.top ? std::min(rows.top, y) : y;
+            rows.bottom = std::max(rows.bottom, y + 1);
+        }
+    }
+    last.pixels.assign(s.pixels, s.pixels + count);
+    last.width = s.width;
+    last.height = s.height;
+    last.mode = mode;
+    last.label = label;
+    return rows;
+}
+
+}  // namespace
+
+bool drawVisualFrame(HDC dc, int mode, VisualFrameRows* changed, bool holdsLastFrame) {
     VisualSurface& s = surface;
     VisualLabel label;
     if (!renderVisualFrame(s, mode, currentVisualScene(), label)) return false;
-    SetDIBitsToDevice(dc, 1, 1, static_cast<DWORD>(s.width), static_cast<DWORD>(s.height), 0, 0, 0,
-                      static_cast<UINT>(s.height), s.pixels, &s.header, DIB_RGB_COLORS);
-    if (!label.text.empty()) {
+    static DrawnFrame last;
+    const VisualFrameRows whole{1, 1 + s.height};
+    VisualFrameRows rows = changedRows(last, s, mode, label);
+    if (!holdsLastFrame) rows = whole;
+    bool drawLabel = !label.text.empty() && rows.top == whole.top && rows.bottom == whole.bottom;
+    if (!label.text.empty() && !drawLabel && rows.bottom > rows.top) {
+        // A label over changed rows is drawn again on fresh pixels of all its
+        // rows (drawn over itself, its edges would blend twice).
+        TEXTMETRICW metrics;
+        const int reach = GetTextMetricsW(dc, &metrics) ? static_cast<int>(metrics.tmHeight) + 1 : s.height;
+        const int labelTop = std::max(whole.top, label.y - reach);
+        const int labelBottom = std::min(whole.bottom, label.y + reach);
+        if (labelTop < rows.bottom && rows.top < labelBottom) {
+            rows = VisualFrameRows{std::min(rows.top, labelTop), std::max(rows.bottom, labelBottom)};
+            drawLabel = true;
+        }
+    }
+    if (changed) *changed = rows;
+    if (rows.bottom > rows.top) {
+        // Row 0 of the block is the bottom row, at y = height.
+        const int count = rows.bottom - rows.top;
+        const int firstRow = s.height - (rows.bottom - 1);
+        BITMAPINFO header = s.header;
+        header.bmiHeader.biHeight = count;
+        SetDIBitsToDevice(dc, 1, rows.top, static_cast<DWORD>(s.width), static_cast<DWORD>(count), 0, 0, 0,
+                          static_cast<UINT>(count), s.pixels + static_cast<std::size_t>(firstRow) * s.width, &header,
+                          DIB_RGB_COLORS);
+    }
+    if (drawLabel) {
         SetTextColor(dc, label.colour);
         const UINT previous = SetTextAlign(dc, label.alignment);
         TextOutW(dc, label.x, label.y, label.text.c_str(), static_cast<int>(label.text.size()));

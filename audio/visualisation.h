@@ -69,6 +69,17 @@ std::uint32_t gradientEntry(std::uint32_t start, std::uint32_t end, int k, int d
 // The scene of the playing channel, as the options and the engine give it.
 VisualScene currentVisualScene();
 
+// The rows of the device context a frame changed, [top, bottom): the rows
+// that differ from the frame drawn before it, or the whole frame when that
+// one had another size, mode or label. Empty when nothing changed.
+struct VisualFrameRows {
+    int top = 0;
+    int bottom = 0;
+};
+
 // Renders the current scene and copies it to (1, 1) of the device context,
-// then writes the frequency label. False for an unknown mode.
-bool drawVisualFrame(HDC dc, int mode);
+// then writes the frequency label. False for an unknown mode. With `changed`,
+// tells which rows differ from the frame drawn before. When the device context
+// still holds that frame (nothing was drawn over it), only the changed rows
+// are copied and the label is written again only where they reach it.
+bool drawVisualFrame(HDC dc, int mode, VisualFrameRows* changed = nullptr, bool holdsLastFrame = false);

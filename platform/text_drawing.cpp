@@ -132,6 +132,7 @@ struct LayoutCache {
         PangoLayout* layout = nullptr;
         std::uint64_t used = 0;
         int width = -1;                    // logical width in pixels, once asked for
+        int baseline = -1;                 // baseline in pixels, once asked for
         int draws = 0;                     // times drawn since laid out
         cairo_surface_t* mask = nullptr;   // the glyphs' coverage, made on the second draw
         int maskX = 0;                     // its top-left, from the layout's origin
@@ -212,6 +213,7 @@ text::LayoutCache::Entry& entryOf(FontObject& font, const std::string& utf8, con
     slot->used = cache.clock;
     slot->forgetMask();
     slot->width = -1;
+    slot->baseline = -1;
     return *slot;
 }
 
@@ -473,8 +475,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
         } else {
             // The layout textWidth used; place its baseline on ours.
             text::LayoutCache::Entry& entry = singleLineEntry(*font, text, n);
-            const int layoutBaseline = pango_layout_get_baseline(entry.layout) / PANGO_SCALE;
-            showEntry(cr, entry, left, baseline - layoutBaseline);
+            if (entry.baseline < 0) entry.baseline = pango_layout_get_baseline(entry.layout) / PANGO_SCALE;
+            showEntry(cr, entry, left, baseline - entry.baseline);
         }
     }
     gdi::endDrawing(*dc, cr);

@@ -1,11 +1,14 @@
 #include "ui/visualiser.h"
 
+#include <algorithm>
+
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
 #include "audio/visualisation.h"
 #include "core/app_state.h"
 #include "gui/drawing.h"
 #include "platform/audio/bass.h"
+#include "platform/blits.h"
 #include "platform/device_context.h"
 #include "platform/text_drawing.h"
 #include "platform/timers.h"
@@ -20,6 +23,10 @@ unsigned tickCounter = 0;
 constexpr DWORD FramePeriodMs = 20;
 constexpr DWORD FrameSlackMs = 5;
 DWORD lastFrameTime = 0;
+// The back buffer and the window show the frame drawn last: it was sent, and
+// nothing was drawn over it. The next frame then draws and sends only the
+// rows it changes.
+bool windowShowsLastFrame = false;
 
 int visualMode(const Canvas& canvas) {
     return canvas.toggleState == 2 ? VisualOscilloscope : VisualSpectrum;
@@ -55,10 +62,23 @@ bool drawVisualiser(bool present) {
     const bool stopped = playbackStatus() == 2;
     beginWidgetDrawing(canvas->surface, canvas->font, canvas->x, canvas->y);
     HDC dc = canvas->surface.memoryDC;
-    drawVisualFrame(dc, visualMode(*canvas));
-    if (stopped && !appState().isSmall) drawStoppedText(*canvas, dc);
+    VisualFrameRows rows;
+    // Only the timer's frames draw on the last one; a paint starts afresh.
+    const bool drawn = drawVisualFrame(dc, visualMode(*canvas), &rows, present && windowShowsLastFrame);
+    const bool overDrawn = stopped && !appState().isSmall;
+    if (overDrawn) drawStoppedText(*canvas, dc);
     endWidgetDrawing(canvas->surface);
-    if (present) canvas->blit();
+    if (present) {
+        if (!drawn || !windowShowsLastFrame) {
+            canvas->blit();
+        } else if (rows.bottom > rows.top && canvas->surface.windowDC) {
+            const int top = std::clamp(rows.top, 0, canvas->height);
+            const int bottom = std::clamp(rows.bottom, top, canvas->height);
+            BitBlt(canvas->surface.windowDC, canvas->x, canvas->y + top, canvas->width, bottom - top,
+                   dc, canvas->x, canvas->y + top, SRCCOPY);
+        }
+    }
+    windowShowsLastFrame = present && drawn && !overDrawn;
     return true;
 }
 

@@ -3,11 +3,15 @@
 // the stopped and small-window pictures, and an oscilloscope of a constant.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "audio/engine.h"
 #include "audio/playback_channel.h"
 #include "audio/visualisation.h"
 #include "core/app_state.h"
+#include "platform/bitmaps.h"
 #include "platform/code_page.h"
+#include "platform/device_context.h"
 #include "platform/text_drawing.h"
 #include "tests/support/audio_fixtures.h"
 
@@ -27,6 +31,10 @@ protected:
         test::makeAudio(*dir_, "silence.wav", "anullsrc=r=44100:cl=stereo", "-t 1");
         test::makeAudio(*dir_, "dc_stereo.wav", "aevalsrc=exprs=0.5|0.5:d=1:s=44100");
         test::makeAudio(*dir_, "dc_mono.wav", "aevalsrc=exprs=-0.5:d=1:s=44100");
+        // Bursts of noise, a tenth of a second on and off: tall bars that come
+        // and fall back.
+        test::makeAudio(*dir_, "bursts.wav", "aevalsrc=exprs=(random(0)*2-1)*lt(mod(t\\,0.2)\\,0.1):d=2:s=48000",
+                        "-ac 2");
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -172,6 +180,75 @@ TEST_F(VisualisationTest, OscilloscopeOfAConstantIsOneFlatTrace) {
     // Stopped: the background alone.
     ASSERT_TRUE(renderVisualFrame(visualSurface(), VisualOscilloscope, VisualScene{}, label_));
     EXPECT_EQ(rowsOf(10, 0x2F2F2F), 92);
+}
+
+// Drawn on the frame before, a frame copies only the rows that changed and
+// writes the label again only where they reach it; the picture must be the
+// same as one drawn whole, and nothing may change outside the rows reported.
+TEST_F(VisualisationTest, AFrameDrawnOnTheLastIsTheWholeFrameAndChangesOnlyTheRowsItReports) {
+    constexpr int Width = 108;  // at 48 kHz the 18.7 kHz line and its label show
+    constexpr int Height = 40;
+    ASSERT_TRUE(resizeVisualSurface(Width, Height));
+    VisualScene scene = playing("bursts.wav", 48000);
+    ASSERT_TRUE(renderVisualFrame(visualSurface(), VisualSpectrum, scene, label_));
+    ASSERT_EQ(label_.text, u"18.7K");
+    AudioEngine& engine = audioEngine();
+    engine.channel = channel_;
+    engine.sampleRate = 48000;
+
+    struct Picture {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, Width + 2, Height + 2);
+        HGDIOBJ previous = SelectObject(dc, bitmap);
+        // As the toolkit's surfaces draw text.
+        int mode = SetBkMode(dc, TRANSPARENT);
+        ~Picture() {
+            SelectObject(dc, previous);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+        }
+        std::vector<COLORREF> pixels() const {
+            std::vector<COLORREF> all;
+            for (int y = 0; y < Height + 2; ++y) {
+                for (int x = 0; x < Width + 2; ++x) all.push_back(GetPixel(dc, x, y));
+            }
+            return all;
+        }
+    };
+    Picture drawn;
+    Picture whole;
+    std::vector<COLORREF> before = drawn.pixels();
+    int partial = 0;
+    int labelRedrawn = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        VisualFrameRows rows;
+        ASSERT_TRUE(drawVisualFrame(drawn.dc, VisualSpectrum, &rows, frame > 0));
+        // The same frame drawn whole: its pixels and the label of the scene.
+        const VisualSurface& s = visualSurface();
+        SetDIBitsToDevice(whole.dc, 1, 1, Width, Height, 0, 0, 0, Height, s.pixels, &s.header, DIB_RGB_COLORS);
+        SetTextColor(whole.dc, label_.colour);
+        const UINT align = SetTextAlign(whole.dc, label_.alignment);
+        TextOutW(whole.dc, label_.x, label_.y, label_.text.c_str(), static_cast<int>(label_.text.size()));
+        SetTextAlign(whole.dc, align);
+
+        const std::vector<COLORREF> after = drawn.pixels();
+        ASSERT_EQ(after, whole.pixels()) << "frame " << frame;
+        for (int y = 0; y < Height + 2; ++y) {
+            if (y >= rows.top && y < rows.bottom) continue;
+            for (int x = 0; x < Width + 2; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * (Width + 2) + x;
+                ASSERT_EQ(after[at], before[at]) << "frame " << frame << " row " << y << " is not reported";
+            }
+        }
+        partial += rows.bottom - rows.top < Height;
+        labelRedrawn += rows.top <= label_.y && rows.bottom - rows.top < Height;
+        before = after;
+    }
+    engine.channel = 0;
+    // Both kinds of frames came: some changed only part of the panel, and some
+    // of those reached the label.
+    EXPECT_GT(partial, 5);
+    EXPECT_GT(labelRedrawn, 0);
 }
 
 }  // namespace
