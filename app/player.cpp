@@ -59,6 +59,7 @@ constexpr int TransportGlyphWidth = 15;
 struct PlayerRun {
     bool noSound = false;
     bool ending = false;  // the ending has run (WM_CLOSE and WM_DESTROY both ask for it)
+    bool saveAfterFirstPaint = false;  // the start's save waits for the window to show
     BitmapStrip transportGlyphs;
 };
 
@@ -204,13 +205,23 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     drawSeekBar(true);
     if (commandLine.hasPath) processHandOver(commandLine.record);
     showAtStart();
-    saveSettings(&playerOptions());
+    // The start's save compares the list just read with its file, which
+    // takes a while for a long list: a shown window is painted first.
+    if (IsWindowVisible(mainWindow().window.hwnd)) {
+        state.saveAfterFirstPaint = true;
+    } else {
+        saveSettings(&playerOptions());
+    }
     startMediaPlayerRemote();
 
     MSG message;
     while (GetMessageW(&message, 0, 0, 0)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        if (state.saveAfterFirstPaint && message.message == WM_PAINT && message.hwnd == mainWindow().window.hwnd) {
+            state.saveAfterFirstPaint = false;
+            saveSettings(&playerOptions());
+        }
     }
     stopListeningForInstances();
     closeSettingsDialog();
@@ -232,6 +243,7 @@ void endPlayer() {
     // saved once its rows are whole.
     listBusy() = false;
     waitForAddSelection();
+    state.saveAfterFirstPaint = false;
     saveSettings(&playerOptions());
     commitPendingStatistics();
     // A stream still connecting gives up; its thread has ended after this.

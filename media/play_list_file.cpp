@@ -1,6 +1,7 @@
 #include "media/play_list_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,8 +31,8 @@ void appendField(std::string& out, std::string_view text) {
 
 void appendNumber(std::string& out, std::int32_t value) {
     char text[16];
-    const int length = std::snprintf(text, sizeof text, "%i", static_cast<int>(value));
-    appendField(out, std::string_view(text, static_cast<std::size_t>(length)));
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    appendField(out, std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 // The one call through which the file is replaced; the old file or the new
@@ -151,11 +152,44 @@ void splitIntoPieces(std::u16string_view path, std::u16string& pieces, std::size
     pieces.push_back(0);
 }
 
-// True when the file already holds exactly these bytes: saving them again
-// would change nothing.
-bool fileHolds(const std::u16string& path, std::string_view bytes) {
-    std::string held;
-    return readRegularFile(utf16ToPath(path), held) && held == bytes;
+void appendImageHeader(std::string& out, const ListGrid& grid, int nowPlaying) {
+    out.append(Mark);
+    appendField(out, HeaderText);
+    out.append("\r\n");
+    char line[48];
+    std::snprintf(line, sizeof line, "#Elements: %i", grid.rowCount);
+    appendField(out, line);
+    out.append("\r\n");
+    std::snprintf(line, sizeof line, "#NowPlaying: %i", nowPlaying);
+    appendField(out, line);
+    out.append("\r\n");
+}
+
+void appendImageRow(std::string& out, const ListGrid& grid, int r, std::u16string& scratch) {
+    const char16_t* folder = grid.cellText(PlayListFolder, r);
+    const char16_t* name = grid.cellText(PlayListName, r);
+    const char16_t* extension = grid.cellText(PlayListExtension, r);
+    appendRowPath(out, folder, name, extension, scratch);
+    out.push_back('\0');
+    appendNumber(out, grid.rows[r].cells[PlayListDuration].value);
+    appendNumber(out, grid.rows[r].cells[PlayListOrder].value);
+    out.append("\r\n");
+}
+
+// True when the file already holds exactly the list's image: saving it again
+// would change nothing. The image is made and compared a piece at a time.
+bool fileHoldsImage(const std::u16string& path, const ListGrid& grid, int nowPlaying) {
+    constexpr std::size_t PieceBytes = 64 * 1024;
+    int row = -1;
+    std::u16string scratch;
+    return regularFileHolds(utf16ToPath(path), [&](std::string& piece) {
+        if (row < 0) {
+            appendImageHeader(piece, grid, nowPlaying);
+            row = 0;
+        }
+        while (row < grid.rowCount && piece.size() < PieceBytes) appendImageRow(piece, grid, row++, scratch);
+        return row < grid.rowCount;
+    });
 }
 
 }  // namespace
@@ -167,40 +201,22 @@ std::u16string playListFilePath() {
 std::string playListImage(const ListGrid& grid, int nowPlaying) {
     std::string out;
     out.reserve(64 + static_cast<std::size_t>(grid.rowCount) * 96);
-    out.append(Mark);
-    appendField(out, HeaderText);
-    out.append("\r\n");
-    char line[48];
-    std::snprintf(line, sizeof line, "#Elements: %i", grid.rowCount);
-    appendField(out, line);
-    out.append("\r\n");
-    std::snprintf(line, sizeof line, "#NowPlaying: %i", nowPlaying);
-    appendField(out, line);
-    out.append("\r\n");
+    appendImageHeader(out, grid, nowPlaying);
     std::u16string scratch;
-    for (int r = 0; r < grid.rowCount; ++r) {
-        const char16_t* folder = grid.cellText(PlayListFolder, r);
-        const char16_t* name = grid.cellText(PlayListName, r);
-        const char16_t* extension = grid.cellText(PlayListExtension, r);
-        appendRowPath(out, folder, name, extension, scratch);
-        out.push_back('\0');
-        appendNumber(out, grid.rows[r].cells[PlayListDuration].value);
-        appendNumber(out, grid.rows[r].cells[PlayListOrder].value);
-        out.append("\r\n");
-    }
+    for (int r = 0; r < grid.rowCount; ++r) appendImageRow(out, grid, r, scratch);
     return out;
 }
 
 bool savePlayList() {
     ListGrid* grid = mediaHost().playList();
     if (!grid) return false;
-    const std::string image = playListImage(*grid, playOrderState().nowPlaying);
+    const int nowPlaying = playOrderState().nowPlaying;
     // Every start saves the list it has just read: an unchanged file is
     // left as it is rather than written and synced again (unless it could
     // not be replaced, which is reported as before).
     const std::u16string path = playListFilePath();
-    if (fileHolds(path, image) && canReplaceFile(utf16ToPath(path))) return true;
-    if (writeWholeFile(path, image)) return true;
+    if (fileHoldsImage(path, *grid, nowPlaying) && canReplaceFile(utf16ToPath(path))) return true;
+    if (writeWholeFile(path, playListImage(*grid, nowPlaying))) return true;
     showWriteError(errno != 0 ? errno : EIO);
     return false;
 }

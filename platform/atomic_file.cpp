@@ -214,3 +214,34 @@ bool readRegularFile(const std::string& path, std::string& out) {
         out.append(chunk, static_cast<std::size_t>(got));
     }
 }
+
+bool regularFileHolds(const std::string& path, const std::function<bool(std::string& piece)>& produce) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::string piece;
+    std::string held;
+    // Reads up to `count` bytes; fewer only at the end of the file.
+    const auto readHeld = [&file, &held](std::size_t count) {
+        held.resize(count);
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(file.get(), held.data() + got, count - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        held.resize(got);
+        return got == count;
+    };
+    bool more = true;
+    while (more) {
+        piece.clear();
+        more = produce(piece);
+        if (!readHeld(piece.size()) || held != piece) return false;
+    }
+    // Nothing may follow the last piece.
+    return !readHeld(1) && held.empty();
+}
+

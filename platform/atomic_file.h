@@ -23,6 +23,7 @@
 // Thread safe: nothing process-wide (not even the umask) is touched.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,3 +48,11 @@ int removeAbandonedReplacements(const std::string& path);
 // with `out` empty, when the file is missing, unreadable or not a regular file
 // (a FIFO or device is never opened for a blocking read).
 bool readRegularFile(const std::string& path, std::string& out);
+
+// Whether the regular file at `path` holds exactly the bytes `produce` hands
+// out piece by piece: each call appends the next piece to its (emptied)
+// argument and returns false after the last one. The file is read alongside,
+// a piece at a time, so a long file is compared without holding either side
+// whole; the first difference ends it. False when the file is missing,
+// unreadable or not a regular file.
+bool regularFileHolds(const std::string& path, const std::function<bool(std::string& piece)>& produce);

@@ -197,4 +197,46 @@ TEST_F(PlayListFile, AnUnchangedListLeavesTheFileAndAChangedOneIsWritten) {
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
+// A list whose image runs over several of the pieces it is compared in: the
+// file is left alone only when it holds the image exactly, whatever part of it
+// differs.
+TEST_F(PlayListFile, ALongListIsRewrittenWheneverItsFileDiffersAnywhere) {
+    for (int i = 0; i < 4000; ++i) {
+        const std::u16string name = u"a rather long name for track number " + utf8ToUtf16(std::to_string(i)) + u".flac";
+        host.addRows({{name.c_str(), i}});
+    }
+    ASSERT_TRUE(savePlayList());
+    const std::string saved = test::readFile(file());
+    ASSERT_GT(saved.size(), 3u * 64 * 1024);
+
+    struct Case {
+        const char* label;
+        std::string held;
+        bool kept;
+    };
+    std::string changedInside = saved;
+    changedInside[saved.size() / 2] ^= 1;
+    std::string changedAtTheEnd = saved;
+    changedAtTheEnd.back() ^= 1;
+    const Case cases[] = {
+        {"the same bytes", saved, true},
+        {"a byte changed half-way", changedInside, false},
+        {"the last byte changed", changedAtTheEnd, false},
+        {"one byte more", saved + "x", false},
+        {"one byte short", saved.substr(0, saved.size() - 1), false},
+        {"the header only", saved.substr(0, 60), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(file(), c.held);
+        struct stat before {};
+        ASSERT_EQ(::stat(file().c_str(), &before), 0);
+        ASSERT_TRUE(savePlayList()) << c.label;
+        struct stat after {};
+        ASSERT_EQ(::stat(file().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.label;
+        EXPECT_EQ(test::readFile(file()), saved) << c.label;
+    }
+}
+
 }  // namespace
