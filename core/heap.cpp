@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory_pages.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -41,7 +42,12 @@ void heapFailNext(int count) {
 
 void* heapAlloc(std::size_t bytes) {
     void* block = takeForcedFailure() ? nullptr : std::calloc(1, bytes ? bytes : 1);
-    if (!block) reportNotEnoughMemory();
+    if (!block) {
+        reportNotEnoughMemory();
+        return nullptr;
+    }
+    // A large block is filled soon after.
+    prefaultPages(block, bytes);
     return block;
 }
 
@@ -57,7 +63,10 @@ bool heapResize(void*& block, std::size_t oldBytes, std::size_t newBytes) {
         reportNotEnoughMemory();
         return false;
     }
-    if (newBytes > oldBytes) std::memset(static_cast<char*>(moved) + oldBytes, 0, newBytes - oldBytes);
+    if (newBytes > oldBytes) {
+        prefaultPages(static_cast<char*>(moved) + oldBytes, newBytes - oldBytes);
+        std::memset(static_cast<char*>(moved) + oldBytes, 0, newBytes - oldBytes);
+    }
     block = moved;
     return true;
 }

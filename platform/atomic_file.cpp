@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/code_page.h"
+#include "platform/memory_pages.h"
 
 namespace {
 
@@ -201,7 +202,10 @@ bool readRegularFile(const std::string& path, std::string& out) {
     if (file.get() < 0) return false;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+    if (info.st_size > 0) {
+        out.reserve(static_cast<std::size_t>(info.st_size));
+        prefaultPages(out.data(), static_cast<std::size_t>(info.st_size));
+    }
     char chunk[16384];
     for (;;) {
         ssize_t got = ::read(file.get(), chunk, sizeof chunk);
