@@ -59,7 +59,7 @@ constexpr int TransportGlyphWidth = 15;
 struct PlayerRun {
     bool noSound = false;
     bool ending = false;  // the ending has run (WM_CLOSE and WM_DESTROY both ask for it)
-    bool saveAfterFirstPaint = false;  // the start's save waits for the window to show
+    bool finishAfterFirstPaint = false;  // finishStart waits for the window's first paint
     BitmapStrip transportGlyphs;
 };
 
@@ -157,6 +157,15 @@ void installSettingsDialog() {
     setSettingsDialogHooks(std::move(dialog));
 }
 
+// The start's last steps: the hotkeys, launchers and layout switcher take
+// their keys, and the settings as loaded are saved.
+void finishStart() {
+    registerHotkeys(mainWindow().window.hwnd);
+    registerLaunchers(mainWindow().window.hwnd);
+    installSwitcher();
+    saveSettings(&playerOptions());
+}
+
 }  // namespace
 
 int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
@@ -199,18 +208,16 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     installSystemVolume();
     loadStatistics(statLog());
     loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
-    registerHotkeys(mainWindow().window.hwnd);
-    registerLaunchers(mainWindow().window.hwnd);
-    installSwitcher();
     drawSeekBar(true);
     if (commandLine.hasPath) processHandOver(commandLine.record);
     showAtStart();
-    // The start's save compares the list just read with its file, which
-    // takes a while for a long list: a shown window is painted first.
+    // What the first picture does not need waits for it: the keys to grab
+    // (a round trip to the server each) and the start's save (which compares
+    // the list just read with its file, a while for a long list).
     if (IsWindowVisible(mainWindow().window.hwnd)) {
-        state.saveAfterFirstPaint = true;
+        state.finishAfterFirstPaint = true;
     } else {
-        saveSettings(&playerOptions());
+        finishStart();
     }
     startMediaPlayerRemote();
 
@@ -218,9 +225,9 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     while (GetMessageW(&message, 0, 0, 0)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        if (state.saveAfterFirstPaint && message.message == WM_PAINT && message.hwnd == mainWindow().window.hwnd) {
-            state.saveAfterFirstPaint = false;
-            saveSettings(&playerOptions());
+        if (state.finishAfterFirstPaint && message.message == WM_PAINT && message.hwnd == mainWindow().window.hwnd) {
+            state.finishAfterFirstPaint = false;
+            finishStart();
         }
     }
     stopListeningForInstances();
@@ -243,7 +250,8 @@ void endPlayer() {
     // saved once its rows are whole.
     listBusy() = false;
     waitForAddSelection();
-    state.saveAfterFirstPaint = false;
+    // A start that never finished has nothing grabbed; its save is this one.
+    state.finishAfterFirstPaint = false;
     saveSettings(&playerOptions());
     commitPendingStatistics();
     // A stream still connecting gives up; its thread has ended after this.
