@@ -160,8 +160,6 @@ void selectionReleased(GdiObject* object);
 
 namespace text {
 
-// The context fonts are measured and laid out in, antialiased or not.
-PangoContext* fontContext(bool antialias);
 // Ascent, descent and average character width in Pango units of the face the
 // description finds first in the context; false when it finds none.
 bool faceMetrics(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average);

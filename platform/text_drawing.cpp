@@ -317,8 +317,25 @@ FontObject::~FontObject() {
 
 namespace text {
 
-PangoContext* fontContext(bool antialias) {
-    return sharedContext(antialias);
+bool measureFaceBothWays(const char* families, int weight, bool italic, double pixels, bool antialias,
+                         FaceFigures& quick, FaceFigures& library) {
+    PangoContext* context = sharedContext(antialias);
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, families);
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(description, pixels * PANGO_SCALE);
+    bool found = faceMetrics(context, description, quick.ascent, quick.descent, quick.average);
+    PangoFont* face = found ? pango_context_load_font(context, description) : nullptr;
+    if (face) {
+        PangoFontMetrics* metrics = pango_font_get_metrics(face, pango_context_get_language(context));
+        library = FaceFigures{pango_font_metrics_get_ascent(metrics), pango_font_metrics_get_descent(metrics),
+                              pango_font_metrics_get_approximate_char_width(metrics)};
+        pango_font_metrics_unref(metrics);
+        g_object_unref(face);
+    }
+    pango_font_description_free(description);
+    return found && face;
 }
 
 // The metrics of the face a description finds first, as the library's own

@@ -33,6 +33,19 @@ std::shared_ptr<WidthCache> widthCacheFor(PangoContext* context, const PangoFont
 // logical width of a Pango layout of the text; -1 when the text needs Pango.
 int simpleTextWidth(WidthCache& cache, const char16_t* text, int count);
 
+// The ascent, descent and average character width (Pango units) a font of a
+// family list, weight, style and absolute size in pixels gets from its first
+// face, antialiased or not, and the text library's own metrics of the same
+// face (laid out through the whole fallback set), which they must equal. False
+// when no face is found. For the tests.
+struct FaceFigures {
+    int ascent = 0;
+    int descent = 0;
+    int average = 0;
+};
+bool measureFaceBothWays(const char* families, int weight, bool italic, double pixels, bool antialias,
+                         FaceFigures& quick, FaceFigures& library);
+
 }  // namespace text
 
 // The fast width of the text in the DC's font, -1 when the text (or a symbol

@@ -9,13 +9,9 @@
 #include "platform/bitmaps.h"
 #include "platform/code_page.h"
 #include "platform/device_context.h"
-#include "platform/gdi_internal.h"
 #include "platform/text_drawing.h"
 #include "platform/text_measuring.h"
 
-// After the platform's headers: its TRUE and FALSE are constants, the text
-// library's are macros.
-#include <pango/pangocairo.h>
 
 namespace {
 
@@ -176,27 +172,17 @@ TEST(TextMeasuringFonts, FirstFaceMetricsAreTheLibrarysOwn) {
                                     "DejaVu Sans Mono,WenQuanYi Micro Hei", "No Such Face,DejaVu Sans"};
     int compared = 0;
     for (bool antialias : {true, false}) {
-        PangoContext* context = text::fontContext(antialias);
         for (const char* family : families) {
-            for (PangoWeight weight : {PANGO_WEIGHT_NORMAL, PANGO_WEIGHT_BOLD}) {
+            for (int weight : {FW_NORMAL, FW_BOLD}) {
                 for (double size = 6.0; size < 40.0; size += 1.37) {
-                    PangoFontDescription* description = pango_font_description_new();
-                    pango_font_description_set_family(description, family);
-                    pango_font_description_set_weight(description, weight);
-                    pango_font_description_set_style(description, size > 20 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-                    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
-                    int ascent = 0, descent = 0, average = 0;
-                    ASSERT_TRUE(text::faceMetrics(context, description, ascent, descent, average));
-                    PangoFont* face = pango_context_load_font(context, description);
-                    PangoFontMetrics* metrics = pango_font_get_metrics(face, pango_context_get_language(context));
+                    text::FaceFigures quick;
+                    text::FaceFigures library;
+                    ASSERT_TRUE(text::measureFaceBothWays(family, weight, size > 20, size, antialias, quick, library));
                     const std::string label = std::string(family) + " " + std::to_string(size) +
                                               (antialias ? " antialiased" : " aliased");
-                    EXPECT_EQ(ascent, pango_font_metrics_get_ascent(metrics)) << label;
-                    EXPECT_EQ(descent, pango_font_metrics_get_descent(metrics)) << label;
-                    EXPECT_EQ(average, pango_font_metrics_get_approximate_char_width(metrics)) << label;
-                    pango_font_metrics_unref(metrics);
-                    g_object_unref(face);
-                    pango_font_description_free(description);
+                    EXPECT_EQ(quick.ascent, library.ascent) << label;
+                    EXPECT_EQ(quick.descent, library.descent) << label;
+                    EXPECT_EQ(quick.average, library.average) << label;
                     ++compared;
                 }
             }
