@@ -25,6 +25,7 @@ public:
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     int get() const { return fd_; }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
@@ -194,14 +195,25 @@ int removeAbandonedReplacements(const std::string& path) {
     return removed;
 }
 
+namespace {
+
+// Opens a regular file (following symbolic links) for reading; closed (-1)
+// when it is missing, unreadable or something else. Non-blocking so that
+// opening a FIFO cannot wait for a writer; a regular file reads the same
+// either way.
+FileDescriptor openRegularFile(const std::string& path, struct stat& info) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() >= 0 && (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))) file.reset();
+    return file;
+}
+
+}  // namespace
+
 bool readRegularFile(const std::string& path, std::string& out) {
     out.clear();
-    // Non-blocking so that opening a FIFO cannot wait for a writer; a regular
-    // file reads the same either way.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return false;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    FileDescriptor file = openRegularFile(path, info);
+    if (file.get() < 0) return false;
     if (info.st_size > 0) {
         out.reserve(static_cast<std::size_t>(info.st_size));
         prefaultPages(out.data(), static_cast<std::size_t>(info.st_size));
@@ -220,10 +232,9 @@ bool readRegularFile(const std::string& path, std::string& out) {
 }
 
 bool regularFileHolds(const std::string& path, const std::function<bool(std::string& piece)>& produce) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return false;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    FileDescriptor file = openRegularFile(path, info);
+    if (file.get() < 0) return false;
     std::string piece;
     std::string held;
     // Reads up to `count` bytes; fewer only at the end of the file.
@@ -248,4 +259,3 @@ bool regularFileHolds(const std::string& path, const std::function<bool(std::str
     // Nothing may follow the last piece.
     return !readHeld(1) && held.empty();
 }
-

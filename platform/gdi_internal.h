@@ -14,7 +14,6 @@
 #include "platform/device_context.h"
 
 typedef struct _PangoFontDescription PangoFontDescription;
-typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 namespace text {
 class WidthCache;
@@ -159,10 +158,6 @@ void selectionReleased(GdiObject* object);
 }  // namespace gdi
 
 namespace text {
-
-// Ascent, descent and average character width in Pango units of the face the
-// description finds first in the context; false when it finds none.
-bool faceMetrics(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average);
 
 // Builds the font record for a face, height and weight (face mapping here).
 void initialiseFont(FontObject& font, int height, int weight, bool italic, DWORD quality, const char16_t* face);

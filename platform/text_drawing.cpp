@@ -84,6 +84,41 @@ long textColumns(const char* text) {
     return columns;
 }
 
+// The metrics of the face a description finds first, as the library's own
+// metrics give them: the face's ascent and descent (whole pixels, rounded up,
+// when the context hints metrics) and the width of the language's sample
+// sentence shaped in that face, per column. The library's own answer lays the
+// sentence and the digits out through the whole fallback set as well, most of
+// the cost of making a font, for the same figures.
+bool faceMetrics(PangoContext* context, PangoFontDescription* description, Metrics& metrics) {
+    PangoFont* face = pango_context_load_font(context, description);
+    if (!face) return false;
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(pango_font_get_hb_font(face), HB_DIRECTION_LTR, &extents);
+    const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
+    const bool hinted = options && cairo_font_options_get_hint_metrics(options) != CAIRO_HINT_METRICS_OFF;
+    metrics.ascent = hinted ? PANGO_UNITS_CEIL(extents.ascender) : extents.ascender;
+    metrics.descent = hinted ? PANGO_UNITS_CEIL(-extents.descender) : -extents.descender;
+
+    PangoLanguage* language = pango_context_get_language(context);
+    const char* sample = pango_language_get_sample_string(language);
+    const int length = static_cast<int>(std::strlen(sample));
+    PangoAnalysis analysis{};
+    analysis.font = face;
+    analysis.gravity = PANGO_GRAVITY_SOUTH;
+    analysis.script = PANGO_SCRIPT_LATIN;
+    analysis.language = language;
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    pango_shape_with_flags(sample, length, sample, length, &analysis, glyphs,
+                           pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                                            : PANGO_SHAPE_NONE);
+    const long columns = textColumns(sample);
+    metrics.average = columns > 0 ? static_cast<int>(pango_glyph_string_get_width(glyphs) / columns) : 0;
+    pango_glyph_string_free(glyphs);
+    g_object_unref(face);
+    return true;
+}
+
 // Metrics of a description are asked for again and again (every font is
 // sized by two measurements, and the same faces are made by many widgets),
 // so the answers are kept. GUI thread only, like the contexts.
@@ -95,7 +130,7 @@ void measure(PangoContext* context, PangoFontDescription* description, int& asce
     auto found = known.find(key);
     if (found == known.end()) {
         Metrics measured{};
-        if (!text::faceMetrics(context, description, measured.ascent, measured.descent, measured.average)) {
+        if (!faceMetrics(context, description, measured)) {
             PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
             measured = Metrics{pango_font_metrics_get_ascent(metrics), pango_font_metrics_get_descent(metrics),
                                pango_font_metrics_get_approximate_char_width(metrics)};
@@ -325,7 +360,9 @@ bool measureFaceBothWays(const char* families, int weight, bool italic, double p
     pango_font_description_set_weight(description, static_cast<PangoWeight>(weight));
     pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(description, pixels * PANGO_SCALE);
-    bool found = faceMetrics(context, description, quick.ascent, quick.descent, quick.average);
+    Metrics first{};
+    const bool found = faceMetrics(context, description, first);
+    quick = FaceFigures{first.ascent, first.descent, first.average};
     PangoFont* face = found ? pango_context_load_font(context, description) : nullptr;
     if (face) {
         PangoFontMetrics* metrics = pango_font_get_metrics(face, pango_context_get_language(context));
@@ -338,40 +375,6 @@ bool measureFaceBothWays(const char* families, int weight, bool italic, double p
     return found && face;
 }
 
-// The metrics of the face a description finds first, as the library's own
-// metrics give them: the face's ascent and descent (whole pixels, rounded up,
-// when the context hints metrics) and the width of the language's sample
-// sentence shaped in that face, per column. The library's own answer lays the
-// sentence and the digits out through the whole fallback set as well, most of
-// the cost of making a font, for the same figures.
-bool faceMetrics(PangoContext* context, PangoFontDescription* description, int& ascent, int& descent, int& average) {
-    PangoFont* face = pango_context_load_font(context, description);
-    if (!face) return false;
-    hb_font_extents_t extents{};
-    hb_font_get_extents_for_direction(pango_font_get_hb_font(face), HB_DIRECTION_LTR, &extents);
-    const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
-    const bool hinted = options && cairo_font_options_get_hint_metrics(options) != CAIRO_HINT_METRICS_OFF;
-    ascent = hinted ? PANGO_UNITS_CEIL(extents.ascender) : extents.ascender;
-    descent = hinted ? PANGO_UNITS_CEIL(-extents.descender) : -extents.descender;
-
-    PangoLanguage* language = pango_context_get_language(context);
-    const char* sample = pango_language_get_sample_string(language);
-    const int length = static_cast<int>(std::strlen(sample));
-    PangoAnalysis analysis{};
-    analysis.font = face;
-    analysis.gravity = PANGO_GRAVITY_SOUTH;
-    analysis.script = PANGO_SCRIPT_LATIN;
-    analysis.language = language;
-    PangoGlyphString* glyphs = pango_glyph_string_new();
-    pango_shape_with_flags(sample, length, sample, length, &analysis, glyphs,
-                           pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS
-                                                                            : PANGO_SHAPE_NONE);
-    const long columns = textColumns(sample);
-    average = columns > 0 ? static_cast<int>(pango_glyph_string_get_width(glyphs) / columns) : 0;
-    pango_glyph_string_free(glyphs);
-    g_object_unref(face);
-    return true;
-}
 
 void initialiseFont(FontObject& font, int height, int weight, bool italic, DWORD quality, const char16_t* face) {
     font.face = face ? face : u"";
