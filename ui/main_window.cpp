@@ -507,7 +507,7 @@ std::int32_t MainWindow::millisecondsToSeekBarMove(std::int32_t position) {
 }
 
 void MainWindow::repaintSeekBar() {
-    if (seekBar && ready) seekBar->redraw();
+    if (seekBar && ready) repaintSeekBarChanges(*seekBar);
 }
 
 void MainWindow::repaintVisualiser() {

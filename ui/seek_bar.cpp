@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "gui/drawing.h"
 #include "gui/theme_palettes.h"
+#include "platform/blits.h"
 #include "platform/message_queue.h"
 #include "ui/main_window.h"
 #include "ui/time_display.h"
@@ -36,17 +37,53 @@ bool changeCellText(ListGrid& list, int column, int row, const std::u16string& t
     return true;
 }
 
-void drawPlain(Slider& bar, const SeekTexts& texts) {
+// What the last drawing put into the back buffer. Every drawing counts, so
+// a repaint can tell whether anything else drew the bar since the last one.
+struct DrawnBar {
+    std::uint64_t number = 0;
+    bool plain = false;
+    RECT frame{};  // where the bar was, in the window
+    bool pressed = false;
+    int fillEnd = 0;  // the first column right of the plain bar's fill
+    std::u16string position;
+    std::u16string length;
+};
+DrawnBar drawn;
+// The drawing that the last repaintSeekBarChanges sent to the window.
+std::uint64_t sentDrawing = 0;
+
+RECT frameOf(const Slider& bar) {
+    return RECT{bar.x, bar.y, bar.x + bar.width, bar.y + bar.height};
+}
+
+int plainFillEnd(const Slider& bar) {
+    const std::int64_t m = bar.maximum > 0 ? bar.maximum : 1;
+    const int d = static_cast<int>((bar.width - 2) * static_cast<std::int64_t>(bar.value) / m);
+    return d >= 2 ? 1 + d : 1;
+}
+
+RECT intersection(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool isEmpty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+// The plain bar, whole or only inside `part`: the gradients run from top to
+// bottom, so a narrower piece of one has the same columns.
+void drawPlain(Slider& bar, const SeekTexts& texts, const RECT* part = nullptr) {
     Surface& s = bar.surface;
     const int w = bar.width;
     const int h = bar.height;
-    verticalGradient(s, RECT{bar.insetLeft, bar.insetTop, w - bar.insetRight, h - bar.insetBottom},
-                     bar.trackTop, bar.trackBottom);
-    drawBevel(s, 0, 0, w, h, bar.frameLight, bar.frameDark);
-    const std::int64_t m = bar.maximum > 0 ? bar.maximum : 1;
-    const int d = static_cast<int>((w - 2) * static_cast<std::int64_t>(bar.value) / m);
-    if (d >= 2)
-        verticalGradient(s, RECT{1, bar.insetTop, 1 + d, h - bar.insetBottom}, bar.fillStart, bar.fillEnd);
+    const RECT whole{0, 0, w, h};
+    const RECT area = part ? *part : whole;
+    const RECT track = intersection(RECT{bar.insetLeft, bar.insetTop, w - bar.insetRight, h - bar.insetBottom}, area);
+    if (!isEmpty(track)) verticalGradient(s, track, bar.trackTop, bar.trackBottom);
+    if (!part) drawBevel(s, 0, 0, w, h, bar.frameLight, bar.frameDark);
+    const RECT fill = intersection(RECT{1, bar.insetTop, plainFillEnd(bar), h - bar.insetBottom}, area);
+    if (!isEmpty(fill)) verticalGradient(s, fill, bar.fillStart, bar.fillEnd);
 
     const int frame = bar.insetLeft;
     const int textY = h / 2 + (h < 15 ? 1 : 0) - (h < 17 ? 1 : 0) - bar.font.height / 2;
@@ -54,11 +91,42 @@ void drawPlain(Slider& bar, const SeekTexts& texts) {
     for (COLORREF colour : {under, bar.textColour}) {
         setTextColour(s, colour);
         setTextAlignment(s, TA_LEFT | TA_TOP);
-        drawTextWhole(s, frame + 1, textY, texts.position.c_str());
+        drawTextWhole(s, frame + 1, textY, texts.position.c_str(), part);
         setTextAlignment(s, TA_RIGHT | TA_TOP);
-        drawTextWhole(s, w - frame, textY, texts.length.c_str());
+        drawTextWhole(s, w - frame, textY, texts.length.c_str(), part);
     }
     setTextAlignment(s, TA_LEFT | TA_TOP);
+}
+
+// The window shows the plain bar of the last drawing, and only the fill's
+// end moved since: the columns between the two ends are drawn and sent, the
+// rows of the frame left as they are. False when that does not hold.
+bool sendFillColumns(Slider& bar) {
+    if (sentDrawing != drawn.number || !drawn.plain || (graphical() && !appState().isSmall)) return false;
+    const RECT frame = frameOf(bar);
+    const RECT& was = drawn.frame;
+    const bool moved = frame.left != was.left || frame.top != was.top || frame.right != was.right ||
+                       frame.bottom != was.bottom;
+    if (moved || bar.pressed != drawn.pressed) return false;
+    // The fill must stay off the frame's rows, where the texts lie over the frame.
+    if (bar.insetTop < 1 || bar.insetBottom < 1) return false;
+    const SeekTexts texts = seekTexts(bar.value, bar.maximum, false);
+    if (texts.position != drawn.position || texts.length != drawn.length) return false;
+    const int fillEnd = plainFillEnd(bar);
+    const int left = std::min(drawn.fillEnd, fillEnd);
+    const int right = std::max(drawn.fillEnd, fillEnd);
+    if (left == right) return true;
+    const RECT columns{left, bar.insetTop, right, bar.height - bar.insetBottom};
+    beginWidgetDrawing(bar.surface, bar.font, bar.x, bar.y);
+    drawPlain(bar, texts, &columns);
+    endWidgetDrawing(bar.surface);
+    drawn.fillEnd = fillEnd;
+    sentDrawing = ++drawn.number;
+    if (bar.surface.windowDC && bar.surface.memoryDC) {
+        BitBlt(bar.surface.windowDC, bar.x + left, bar.y + columns.top, right - left, columns.bottom - columns.top,
+               bar.surface.memoryDC, bar.x + left, bar.y + columns.top, SRCCOPY);
+    }
+    return true;
 }
 
 void drawGraphical(Slider& bar, bool request, const SeekTexts& texts) {
@@ -118,7 +186,16 @@ bool drawSeekBar(bool request) {
         drawPlain(*bar, texts);
     }
     endWidgetDrawing(bar->surface);
+    drawn = DrawnBar{drawn.number + 1, !look, frameOf(*bar), bar->pressed, look ? 0 : plainFillEnd(*bar),
+                     texts.position, texts.length};
     return true;
+}
+
+void repaintSeekBarChanges(Slider& bar) {
+    if (!bar.visible || sendFillColumns(bar)) return;
+    if (!bar.paint()) return;
+    sentDrawing = drawn.number;
+    bar.blit();
 }
 
 namespace {

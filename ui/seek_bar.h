@@ -18,6 +18,9 @@ LRESULT seekBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Paints the bar into the back buffer; request is true for a paint the
 // program asked for. False while the bar is hidden.
 bool drawSeekBar(bool request);
+// Paints the bar and sends the window what changed since the last time this
+// ran: while a track plays on, the plain bar's fill grows by a few columns.
+void repaintSeekBarChanges(Slider& bar);
 
 // The pixel that shows the position in the current look; a change means the
 // bar must be repainted.

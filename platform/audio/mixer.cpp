@@ -86,6 +86,31 @@ std::size_t pendingFrames(const MixState& state, std::uint32_t outChannels) {
     return (state.converted.size() - state.offset) / outChannels;
 }
 
+// sum += samples * gain, the gain moving by `step` from one frame to the
+// next. A steady gain (the usual case) is one flat loop the compiler turns
+// into vector instructions.
+void addScaled(float* __restrict sum, const std::int16_t* __restrict samples, std::size_t frames,
+               std::uint32_t channels, float gain, float step) {
+    const std::size_t count = frames * channels;
+    if (step == 0.0f) {
+        for (std::size_t i = 0; i < count; ++i) sum[i] += static_cast<float>(samples[i]) * gain;
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float frameGain = gain + step * static_cast<float>(i);
+        for (std::uint32_t c = 0; c < channels; ++c) sum[i * channels + c] += samples[i * channels + c] * frameGain;
+    }
+}
+
+// Rounds half away from zero, then clips: the sum of several channels may
+// leave the 16-bit range.
+void toSamples(const float* __restrict sum, std::int16_t* __restrict out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const float value = std::min(std::max(sum[i], -32768.0f), 32767.0f);
+        out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(value + (value < 0.0f ? -0.5f : 0.5f)));
+    }
+}
+
 // Adds `frames` output frames of one playing channel to the sum, with its
 // volume moving from the block's start to its end.
 void mixChannel(Channel& channel, float* sum, std::uint32_t frames, std::uint32_t outRate, std::uint32_t outChannels) {
@@ -130,13 +155,10 @@ void mixChannel(Channel& channel, float* sum, std::uint32_t frames, std::uint32_
     if (take == 0) return;
     auto now = SlidingValue::Clock::now();
     auto blockLength = std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1000000 / outRate);
-    float gainStart = channel.volume.valueAt(now);
-    float gainEnd = channel.volume.valueAt(now + blockLength);
-    const std::int16_t* samples = state.converted.data() + state.offset;
-    for (std::size_t i = 0; i < take; ++i) {
-        float gain = gainStart + (gainEnd - gainStart) * static_cast<float>(i) / static_cast<float>(frames);
-        for (std::uint32_t c = 0; c < outChannels; ++c) sum[i * outChannels + c] += samples[i * outChannels + c] * gain;
-    }
+    const float gainStart = channel.volume.valueAt(now);
+    const float gainEnd = channel.volume.valueAt(now + blockLength);
+    addScaled(sum, state.converted.data() + state.offset, take, outChannels, gainStart,
+              (gainEnd - gainStart) / static_cast<float>(frames));
     state.offset += take * outChannels;
 }
 
@@ -183,12 +205,7 @@ bool Mixer::mixBlock(std::uint32_t frames) {
     }
     for (DWORD handle : finished) freeChannel(handle);
     block_.resize(sum.size());
-    for (std::size_t i = 0; i < sum.size(); ++i) {
-        // Round half away from zero, then clip: the sum of several channels
-        // may leave the 16-bit range.
-        float value = std::clamp(sum[i], -32768.0f, 32767.0f);
-        block_[i] = static_cast<std::int16_t>(value < 0.0f ? value - 0.5f : value + 0.5f);
-    }
+    toSamples(sum.data(), block_.data(), sum.size());
     return active || !finished.empty();
 }
 

@@ -18,6 +18,9 @@
 #include "core/app_state.h"
 #include "gui/theme_palettes.h"
 #include "media/play_list.h"
+#include "platform/bitmaps.h"
+#include "platform/blits.h"
+#include "platform/device_context.h"
 #include "platform/message_queue.h"
 #include "platform/window_system.h"
 #include "tests/support/gui_harness.h"
@@ -273,6 +276,70 @@ TEST_F(MainWindowTest, HourTextsInTheStatusListAndTheGraphicalBar) {
     EXPECT_EQ(std::u16string(m.timeList->cellText(0, 0)), u"60:00");
     EXPECT_EQ(std::u16string(m.timeList->cellText(0, 1)), u"100%");
     EXPECT_EQ(std::u16string(m.timeList->cellText(0, 2)), u"60:00");
+}
+
+// The seek bar's pixels: in the back buffer, or as the window shows them
+// (read back from the server through a bitmap, one request for all).
+std::vector<COLORREF> seekBarPixels(const MainWindow& m, bool shown) {
+    const Slider& bar = *m.seekBar;
+    HDC source = m.window.backBuffer.memoryDC;
+    int x0 = bar.x;
+    int y0 = bar.y;
+    HDC copy = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    if (shown) {
+        copy = CreateCompatibleDC(m.window.backBuffer.windowDC);
+        bitmap = CreateCompatibleBitmap(m.window.backBuffer.windowDC, bar.width, bar.height);
+        previous = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, bar.width, bar.height, m.window.backBuffer.windowDC, bar.x, bar.y, SRCCOPY);
+        source = copy;
+        x0 = y0 = 0;
+    }
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < bar.height; ++y) {
+        for (int x = 0; x < bar.width; ++x) pixels.push_back(GetPixel(source, x0 + x, y0 + y));
+    }
+    if (copy) {
+        SelectObject(copy, previous);
+        DeleteObject(bitmap);
+        DeleteDC(copy);
+    }
+    return pixels;
+}
+
+TEST_F(MainWindowTest, ARepaintOfTheMovingBarLeavesTheWindowShowingTheWholeBar) {
+    appState().isSeekGraphical = false;
+    seekBarLookChanged();
+    SendMessageW(m.window.hwnd, WM_SIZE, SizeWithoutRelayout, 0);
+    // What the window shows against the bar drawn afresh; the drawing in
+    // between makes the next repaint send all of it.
+    const auto showsTheWholeBar = [&] {
+        const std::vector<COLORREF> shown = seekBarPixels(m, true);
+        drawSeekBar(false);
+        return shown == seekBarPixels(m, false);
+    };
+    // Three seconds across the bar: within a second only the fill moves,
+    // forwards and back; a new second rewrites the texts.
+    m.setSeekBar(0, 3000);
+    m.repaintSeekBar();
+    const std::vector<std::vector<std::int32_t>> runs{
+        {10, 400, 999, 400, 0}, {1000, 1500, 1999, 1200}, {700, 2999, 3000, 3000, 0, 0}};
+    for (const auto& run : runs) {
+        for (std::int32_t position : run) {
+            m.moveSeekBar(position);
+            m.repaintSeekBar();
+        }
+        EXPECT_TRUE(showsTheWholeBar()) << "ending at " << run.back();
+        m.repaintSeekBar();
+    }
+    // A drawing that was never sent (the window still shows the bar at 0),
+    // then a repaint with the same texts: all of the bar goes out.
+    m.moveSeekBar(600);
+    ASSERT_TRUE(drawSeekBar(false));
+    m.moveSeekBar(900);
+    m.repaintSeekBar();
+    EXPECT_TRUE(showsTheWholeBar());
 }
 
 TEST_F(MainWindowTest, RightClickSwitchesTheSeekLookAndKeepsTheHeight) {
