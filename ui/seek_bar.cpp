@@ -47,6 +47,9 @@ struct DrawnBar {
     int fillEnd = 0;  // the first column right of the plain bar's fill
     std::u16string position;
     std::u16string length;
+    // Where the texts lie, with room for glyphs that reach past their advance.
+    int positionRight = 0;
+    int lengthLeft = 0;
 };
 DrawnBar drawn;
 // The drawing that the last repaintSeekBarChanges sent to the window.
@@ -88,14 +91,23 @@ void drawPlain(Slider& bar, const SeekTexts& texts, const RECT* part = nullptr) 
     const int frame = bar.insetLeft;
     const int textY = h / 2 + (h < 15 ? 1 : 0) - (h < 17 ? 1 : 0) - bar.font.height / 2;
     const COLORREF under = bar.pressed ? bar.altFillStart : bar.frameDark;
+    // A part that lies clear of a text leaves it alone: measuring and
+    // drawing the texts is most of a repaint while the fill moves.
+    const bool position = !part || part->left < drawn.positionRight;
+    const bool length = !part || part->right > drawn.lengthLeft;
     for (COLORREF colour : {under, bar.textColour}) {
         setTextColour(s, colour);
         setTextAlignment(s, TA_LEFT | TA_TOP);
-        drawTextWhole(s, frame + 1, textY, texts.position.c_str(), part);
+        if (position) drawTextWhole(s, frame + 1, textY, texts.position.c_str(), part);
         setTextAlignment(s, TA_RIGHT | TA_TOP);
-        drawTextWhole(s, w - frame, textY, texts.length.c_str(), part);
+        if (length) drawTextWhole(s, w - frame, textY, texts.length.c_str(), part);
     }
     setTextAlignment(s, TA_LEFT | TA_TOP);
+    if (!part) {
+        const int overhang = bar.font.height;
+        drawn.positionRight = frame + 1 + textWidth(s, texts.position.c_str(), cappedTextLength(texts.position.c_str())) + overhang;
+        drawn.lengthLeft = w - frame - textWidth(s, texts.length.c_str(), cappedTextLength(texts.length.c_str())) - overhang;
+    }
 }
 
 // The window shows the plain bar of the last drawing, and only the fill's
@@ -186,8 +198,13 @@ bool drawSeekBar(bool request) {
         drawPlain(*bar, texts);
     }
     endWidgetDrawing(bar->surface);
-    drawn = DrawnBar{drawn.number + 1, !look, frameOf(*bar), bar->pressed, look ? 0 : plainFillEnd(*bar),
-                     texts.position, texts.length};
+    drawn.number += 1;
+    drawn.plain = !look;
+    drawn.frame = frameOf(*bar);
+    drawn.pressed = bar->pressed;
+    drawn.fillEnd = look ? 0 : plainFillEnd(*bar);
+    drawn.position = texts.position;
+    drawn.length = texts.length;
     return true;
 }
 

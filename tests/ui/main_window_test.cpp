@@ -320,11 +320,15 @@ TEST_F(MainWindowTest, ARepaintOfTheMovingBarLeavesTheWindowShowingTheWholeBar) 
         return shown == seekBarPixels(m, false);
     };
     // Three seconds across the bar: within a second only the fill moves,
-    // forwards and back; a new second rewrites the texts.
+    // forwards and back, in small steps through the texts at both ends; a
+    // new second rewrites the texts.
     m.setSeekBar(0, 3000);
     m.repaintSeekBar();
-    const std::vector<std::vector<std::int32_t>> runs{
-        {10, 400, 999, 400, 0}, {1000, 1500, 1999, 1200}, {700, 2999, 3000, 3000, 0, 0}};
+    std::vector<std::vector<std::int32_t>> runs{{10}, {1000, 1500, 1999, 1200}, {2000}, {700, 3000, 3000, 0, 0}};
+    for (std::int32_t step = 20; step < 1000; step += 20) runs[0].push_back(step);
+    for (std::int32_t step = 2020; step < 3000; step += 20) runs[2].push_back(step);
+    runs[0].insert(runs[0].end(), {999, 400, 0});
+    runs[2].insert(runs[2].end(), {2999, 2950});
     for (const auto& run : runs) {
         for (std::int32_t position : run) {
             m.moveSeekBar(position);
