@@ -120,22 +120,23 @@ void renderSpectrum(VisualSurface& s, const VisualScene& scene, const Palette& p
         float magnitudes[1024];
         // Every channel's bars land on the same columns, as do neighbouring
         // bins on a narrow panel; each column shows the tallest, drawn once.
-        int tallest[512] = {};
+        // A bar's height grows with its magnitude, so the tallest is the
+        // height of the largest magnitude: one logarithm a column.
+        float loudest[512] = {};  // 0: no bar (log10 of 0, or NaN)
         for (int c = 0; c < channels; ++c) {
             if (BASS_ChannelGetData(scene.channel, magnitudes, BASS_DATA_FFT1024) == static_cast<DWORD>(-1))
                 break;
             for (int i = 0; i < 512; ++i) {
-                const float v = magnitudes[i];
-                if (!(v > 0.0f)) continue;  // log10 of 0 (or NaN) is no bar
-                const double scaled = (1.0 + 10.0 * std::log10(v) * 2.35 / 150.0) * h;
-                const int barHeight = static_cast<int>(std::clamp<double>(std::round(scaled), 0.0, h));
-                tallest[i] = std::max(tallest[i], barHeight);
+                if (magnitudes[i] > loudest[i]) loudest[i] = magnitudes[i];
             }
         }
         for (int i = 0; i < 512;) {
             const int column = w * i / 512;
-            int barHeight = tallest[i];
-            for (++i; i < 512 && w * i / 512 == column; ++i) barHeight = std::max(barHeight, tallest[i]);
+            float v = loudest[i];
+            for (++i; i < 512 && w * i / 512 == column; ++i) v = std::max(v, loudest[i]);
+            if (!(v > 0.0f)) continue;
+            const double scaled = (1.0 + 10.0 * std::log10(v) * 2.35 / 150.0) * h;
+            const int barHeight = static_cast<int>(std::clamp<double>(std::round(scaled), 0.0, h));
             for (int row = 0; row < barHeight; ++row) pixelAt(s, column, row) = s.barColours[row];
         }
     }
