@@ -20,7 +20,10 @@ public:
     }
     void locationEntered(const std::u16string& text) override { openTypedLocation(text); }
     bool startWaveformScan() override { return startWaveformView(); }
-    void drawWaveform(Surface& surface, int x, int y) override { drawWaveformView(surface, x, y); }
+    void drawWaveform(Surface& surface, int x, int y, int left, int right) override {
+        drawWaveformView(surface, x, y, left, right);
+    }
+    std::uint64_t waveformRevision() override { return ::waveformRevision(); }
     void resizeWaveform(int width, int height) override { resizeWaveformView(width, height); }
 
     // pVolumeControls 0 and 1 put the system's master or wave line behind

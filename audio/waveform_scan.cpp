@@ -49,11 +49,13 @@ int scaleLevel(std::uint32_t level, int half) {
 
 void clearBits(WaveformStore& s) {
     if (s.bits) std::memset(s.bits, 0, static_cast<std::size_t>(s.stride) * s.height);
+    ++s.revision;
 }
 
 // Column `column` with the left height above the centre and the right one below.
 void paintColumn(WaveformStore& s, int column, int left, int right) {
     if (!s.bits || column < 0 || column >= static_cast<int>(s.width)) return;
+    ++s.revision;
     const int h = static_cast<int>(s.height);
     const int centre = static_cast<int>(s.height) / 2;  // from the top
     const int half = halfHeight(s);
@@ -213,6 +215,7 @@ std::intptr_t nextScanHandle() {
 }
 
 void destroyBitmap(WaveformStore& s) {
+    ++s.revision;
     if (s.dc) {
         if (s.savedBitmap) SelectObject(s.dc, s.savedBitmap);
         DeleteDC(s.dc);
@@ -302,6 +305,7 @@ void setWaveformPalette() {
                           step(start.rgbBlue, end.rgbBlue));
     }
     SetDIBColorTable(s.dc, 0, static_cast<UINT>(count), colours);
+    ++s.revision;
     heapFree(colours);
 }
 
@@ -353,12 +357,19 @@ void resizeWaveform(int width, int height) {
     }
 }
 
-void copyWaveform(HDC target, int x, int y) {
+void copyWaveform(HDC target, int x, int y, int left, int right) {
     WaveformStore& s = store;
     std::lock_guard hold(s.lock);
     if (!s.dc || !target) return;
-    TransparentBlt(target, x, y, static_cast<int>(s.width), static_cast<int>(s.height), s.dc, 0, 0,
-                   static_cast<int>(s.width), static_cast<int>(s.height), 0x000000);
+    left = std::max(left, 0);
+    right = std::min(right, static_cast<int>(s.width));
+    if (left >= right) return;
+    TransparentBlt(target, x + left, y, right - left, static_cast<int>(s.height), s.dc, left, 0, right - left,
+                   static_cast<int>(s.height), 0x000000);
+}
+
+std::uint64_t waveformRevision() {
+    return store.revision;
 }
 
 bool startWaveformScan(const WaveformScanRequest& request) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <climits>
 #include <mutex>
 
 #include "platform/bitmaps.h"
@@ -45,6 +46,9 @@ struct WaveformStore {
     std::uint16_t currentLeft = 0;
     std::uint16_t currentRight = 0;
     int repaintCounter = 0;
+    // Moves on whenever the picture may have changed (pixels, palette, size):
+    // a repaint that finds it unchanged need not copy the picture again.
+    std::atomic<std::uint64_t> revision{0};
     // Where the scan's repaint requests go, set by the GUI thread.
     std::atomic<bool> seekGraphical{false};
     std::atomic<HWND> notifyWindow{0};
@@ -79,8 +83,11 @@ bool startWaveformScan(const WaveformScanRequest& request);
 void resizeWaveform(int width, int height);
 // The palette for the current height and theme.
 void setWaveformPalette();
-// Copies the overview to (x, y) of the DC, black being transparent.
-void copyWaveform(HDC target, int x, int y);
+// Copies the overview to (x, y) of the DC, black being transparent; only
+// its columns left .. right - 1 when given.
+void copyWaveform(HDC target, int x, int y, int left = 0, int right = INT_MAX);
+// The picture's revision (WaveformStore::revision).
+std::uint64_t waveformRevision();
 // Stops a running scan, waits for it and frees the bitmap (exit, tests).
 void freeWaveform();
 

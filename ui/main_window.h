@@ -66,10 +66,12 @@ public:
     virtual void seekRequested(std::int32_t position);
     // Whether the audio engine runs (the graphical bar needs it).
     virtual bool engineStarted();
-    // The waveform behind the graphical bar: scan start, and its picture
-    // drawn at (x, y) into the surface (black is transparent).
+    // The waveform behind the graphical bar: scan start, and its picture's
+    // columns left .. right - 1 drawn at (x, y) into the surface (black is
+    // transparent); the revision moves on whenever the picture may change.
     virtual bool startWaveformScan() { return false; }
-    virtual void drawWaveform(Surface& /*surface*/, int /*x*/, int /*y*/) {}
+    virtual void drawWaveform(Surface& /*surface*/, int /*x*/, int /*y*/, int /*left*/, int /*right*/) {}
+    virtual std::uint64_t waveformRevision() { return 0; }
     virtual void resizeWaveform(int /*width*/, int /*height*/) {}
     // An internet stream plays (no waveform, no seeking picture).
     virtual bool streamPlaying();

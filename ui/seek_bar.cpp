@@ -50,6 +50,12 @@ struct DrawnBar {
     // Where the texts lie, with room for glyphs that reach past their advance.
     int positionRight = 0;
     int lengthLeft = 0;
+    // The graphical bar with the waveform: its position line (0: none), the
+    // line's colour and the picture's revision.
+    bool waveform = false;
+    int lineX = 0;
+    COLORREF lineColour = 0;
+    std::uint64_t revision = 0;
 };
 DrawnBar drawn;
 // The drawing that the last repaintSeekBarChanges sent to the window.
@@ -141,30 +147,37 @@ bool sendFillColumns(Slider& bar) {
     return true;
 }
 
-void drawGraphical(Slider& bar, bool request, const SeekTexts& texts) {
+bool showsWaveform() {
     MainWindow& m = mainWindow();
+    const char16_t* title = m.trackInfo ? m.trackInfo->cellText(0, 0) : nullptr;
+    const bool noTrack = !title || std::u16string_view(title) == PlaceholderTitle;
+    return !mainWindowEvents().streamPlaying() && !noTrack;
+}
+
+COLORREF positionLineColour() {
+    return static_cast<std::uint32_t>(mainWindow().window.themeId) < 1102 ? 0xFFFFFF : 0x000000;
+}
+
+// The graphical bar's waveform and position line, whole or only in the
+// columns left .. right - 1 (the frame's columns drawn again with them).
+void drawWaveformPicture(Slider& bar, int left, int right) {
     Surface& s = bar.surface;
     const int w = bar.width;
     const int h = bar.height;
-    verticalGradient(s, RECT{0, 0, w, h}, bar.trackTop, bar.trackBottom);
-    drawBevel(s, 0, 0, w, h, bar.frameDark, bar.frameDark);
-    MainWindowEvents& events = mainWindowEvents();
-    const char16_t* title = m.trackInfo ? m.trackInfo->cellText(0, 0) : nullptr;
-    const bool noTrack = !title || std::u16string_view(title) == PlaceholderTitle;
-    if (events.streamPlaying() || noTrack) {
-        setTextColour(s, bar.textColour);
-        setTextAlignment(s, TA_CENTER | TA_TOP);
-        drawTextWhole(s, w / 2, 10, u"Graphical Seeking");
-        setTextAlignment(s, TA_LEFT | TA_TOP);
-    } else {
-        events.drawWaveform(s, 1, 1);
-        const int x = positionLineX(w, bar.value, bar.maximum);
-        if (x != 0) {
-            const COLORREF line = static_cast<std::uint32_t>(m.window.themeId) < 1102 ? 0xFFFFFF : 0x000000;
-            verticalLine(s, x, 1, h - 2, line);
-        }
-    }
+    verticalGradient(s, RECT{left, 0, right, h}, bar.trackTop, bar.trackBottom);
+    horizontalLine(s, left, 0, right - left, bar.frameDark);
+    horizontalLine(s, left, h - 1, right - left, bar.frameDark);
+    if (left == 0) verticalLine(s, 0, 0, h, bar.frameDark);
+    if (right == w) verticalLine(s, w - 1, 0, h, bar.frameDark);
+    mainWindowEvents().drawWaveform(s, 1, 1, left - 1, right - 1);
+    const int x = positionLineX(w, bar.value, bar.maximum);
+    if (x != 0 && x >= left && x < right) verticalLine(s, x, 1, h - 2, positionLineColour());
+}
 
+// The graphical bar's times: into the time list beside it, or into the
+// track information list when the list has no room.
+void writeGraphicalTimes(Slider& bar, bool request, const SeekTexts& texts) {
+    MainWindow& m = mainWindow();
     if (bar.value == m.lastDrawnPosition && !request) return;
     m.lastDrawnPosition = bar.value;
     if (!timeListHasRoom()) {
@@ -181,6 +194,60 @@ void drawGraphical(Slider& bar, bool request, const SeekTexts& texts) {
     changed |= changeCellText(*m.timeList, 0, 1, texts.percent);
     changed |= changeCellText(*m.timeList, 0, 2, texts.length);
     if ((changed || request) && m.ready && m.timeList->visible) m.timeList->redraw();
+}
+
+void drawGraphical(Slider& bar, bool request, const SeekTexts& texts) {
+    Surface& s = bar.surface;
+    const int w = bar.width;
+    const int h = bar.height;
+    drawn.waveform = showsWaveform();
+    if (drawn.waveform) {
+        drawn.revision = mainWindowEvents().waveformRevision();
+        drawWaveformPicture(bar, 0, w);
+    } else {
+        verticalGradient(s, RECT{0, 0, w, h}, bar.trackTop, bar.trackBottom);
+        drawBevel(s, 0, 0, w, h, bar.frameDark, bar.frameDark);
+        setTextColour(s, bar.textColour);
+        setTextAlignment(s, TA_CENTER | TA_TOP);
+        drawTextWhole(s, w / 2, 10, u"Graphical Seeking");
+        setTextAlignment(s, TA_LEFT | TA_TOP);
+    }
+    drawn.lineX = positionLineX(w, bar.value, bar.maximum);
+    drawn.lineColour = positionLineColour();
+    writeGraphicalTimes(bar, request, texts);
+}
+
+// The window shows the graphical bar of the last drawing with the same
+// waveform picture, and only the position line moved since: the line's two
+// columns are drawn and sent. False when that does not hold.
+bool sendLineColumns(Slider& bar) {
+    if (sentDrawing != drawn.number || drawn.plain || !drawn.waveform || !graphical() || appState().isSmall) {
+        return false;
+    }
+    const RECT frame = frameOf(bar);
+    const RECT& was = drawn.frame;
+    const bool moved = frame.left != was.left || frame.top != was.top || frame.right != was.right ||
+                       frame.bottom != was.bottom;
+    if (moved || !showsWaveform() || mainWindowEvents().waveformRevision() != drawn.revision ||
+        positionLineColour() != drawn.lineColour) {
+        return false;
+    }
+    const int lineX = positionLineX(bar.width, bar.value, bar.maximum);
+    if (lineX != drawn.lineX) {
+        beginWidgetDrawing(bar.surface, bar.font, bar.x, bar.y);
+        for (int x : {drawn.lineX, lineX}) drawWaveformPicture(bar, x, x + 1);
+        endWidgetDrawing(bar.surface);
+        if (bar.surface.windowDC && bar.surface.memoryDC) {
+            for (int x : {drawn.lineX, lineX}) {
+                BitBlt(bar.surface.windowDC, bar.x + x, bar.y, 1, bar.height, bar.surface.memoryDC, bar.x + x, bar.y,
+                       SRCCOPY);
+            }
+        }
+        drawn.lineX = lineX;
+        sentDrawing = ++drawn.number;
+    }
+    writeGraphicalTimes(bar, false, seekTexts(bar.value, bar.maximum, true));
+    return true;
 }
 
 }  // namespace
@@ -209,7 +276,7 @@ bool drawSeekBar(bool request) {
 }
 
 void repaintSeekBarChanges(Slider& bar) {
-    if (!bar.visible || sendFillColumns(bar)) return;
+    if (!bar.visible || sendFillColumns(bar) || sendLineColumns(bar)) return;
     if (!bar.paint()) return;
     sentDrawing = drawn.number;
     bar.blit();

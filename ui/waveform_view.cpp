@@ -24,8 +24,8 @@ bool startWaveformView() {
     return startWaveformScan(request);
 }
 
-void drawWaveformView(Surface& surface, int x, int y) {
-    copyWaveform(surface.memoryDC, x, y);
+void drawWaveformView(Surface& surface, int x, int y, int left, int right) {
+    copyWaveform(surface.memoryDC, x, y, left, right);
 }
 
 void resizeWaveformView(int width, int height) {

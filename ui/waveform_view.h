@@ -8,7 +8,8 @@
 // Starts the overview of the track now open when the bar shows it. True when
 // a scan runs or the overview is complete; false when it cannot be built.
 bool startWaveformView();
-// Copies the overview into the surface at (x, y); black is transparent.
-void drawWaveformView(Surface& surface, int x, int y);
+// Copies the overview's columns left .. right - 1 into the surface, the
+// overview's origin at (x, y); black is transparent.
+void drawWaveformView(Surface& surface, int x, int y, int left, int right);
 // The overview takes the bar's inside size.
 void resizeWaveformView(int width, int height);

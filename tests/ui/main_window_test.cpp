@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "gui/drawing.h"
 #include "gui/theme_palettes.h"
 #include "media/play_list.h"
 #include "platform/bitmaps.h"
@@ -41,6 +43,8 @@ using test::ensureWindowManager;
 // Records what the controls ask for; the seek goes on to the play order.
 struct RecordingEvents : MainWindowEvents {
     bool seekable = true;
+    int waveformWidth = 0;
+    int waveformShift = 0;
     std::vector<std::int32_t> seeks;
     std::uint32_t volume = 0;
     bool muted = false;
@@ -57,6 +61,15 @@ struct RecordingEvents : MainWindowEvents {
         return volume;
     }
     void applyVolume(std::uint32_t value) override { volume = value; }
+    // A waveform picture of `waveformWidth` columns: stripes in the top half
+    // (the bottom half black, so transparent), shifted by `waveformShift`.
+    void drawWaveform(Surface& surface, int x, int y, int left, int right) override {
+        for (int column = std::max(left, 0); column < std::min(right, waveformWidth); ++column) {
+            const auto shade = static_cast<unsigned>((column + waveformShift) * 37 % 256);
+            fillRectangle(surface, RECT{x + column, y, x + column + 1, y + 8}, RGB(shade, 255 - shade, 90));
+        }
+    }
+    std::uint64_t waveformRevision() override { return static_cast<std::uint64_t>(waveformShift); }
     void toggleMute() override {
         muted = !muted;
         ++muteToggles;
@@ -342,6 +355,38 @@ TEST_F(MainWindowTest, ARepaintOfTheMovingBarLeavesTheWindowShowingTheWholeBar) 
     m.moveSeekBar(600);
     ASSERT_TRUE(drawSeekBar(false));
     m.moveSeekBar(900);
+    m.repaintSeekBar();
+    EXPECT_TRUE(showsTheWholeBar());
+}
+
+TEST_F(MainWindowTest, ARepaintOfTheMovingLineOverTheWaveformLeavesTheWindowShowingTheWholeBar) {
+    appState().isSeekGraphical = true;
+    seekBarLookChanged();
+    SendMessageW(m.window.hwnd, WM_SIZE, SizeWithoutRelayout, 0);
+    m.trackInfo->setCellText(0, 0, u"Song", -1);
+    events.waveformWidth = m.seekBar->width - 2;
+    const auto showsTheWholeBar = [&] {
+        const std::vector<COLORREF> shown = seekBarPixels(m, true);
+        drawSeekBar(false);
+        return shown == seekBarPixels(m, false);
+    };
+    m.setSeekBar(0, 3000);
+    m.repaintSeekBar();
+    for (std::int32_t position : {0, 5, 40, 80, 1000, 2990, 3000, 1500}) {
+        m.moveSeekBar(position);
+        m.repaintSeekBar();
+    }
+    // The times follow the line (the bar is too low for the time list).
+    EXPECT_EQ(std::u16string(m.trackInfo->cellText(0, TrackInfoPositionRow)), u"00:01 / 00:03");
+    m.moveSeekBar(20);
+    m.repaintSeekBar();
+    EXPECT_TRUE(showsTheWholeBar());
+    m.repaintSeekBar();
+    // The picture changes under a moving line (a scan drew on): all of it goes out.
+    m.moveSeekBar(600);
+    m.repaintSeekBar();
+    events.waveformShift = 3;
+    m.moveSeekBar(700);
     m.repaintSeekBar();
     EXPECT_TRUE(showsTheWholeBar());
 }
