@@ -116,6 +116,11 @@ protected:
         SendMessageW(m.window.hwnd, message, keys, test::point(widget.x + dx, widget.y + widget.height / 2));
         SendMessageW(m.window.hwnd, message + 1, 0, test::point(widget.x + dx, widget.y + widget.height / 2));
     }
+    // The seek bar in the plain or the graphical look.
+    void chooseSeekLook(bool graphical);
+    // What the window shows of the seek bar against the bar drawn afresh; the
+    // drawing in between makes the next repaint send all of it.
+    bool showsTheWholeBar();
     bool nextHotkeyPosted() {
         MSG message;
         bool found = false;
@@ -321,17 +326,20 @@ std::vector<COLORREF> seekBarPixels(const MainWindow& m, bool shown) {
     return pixels;
 }
 
-TEST_F(MainWindowTest, ARepaintOfTheMovingBarLeavesTheWindowShowingTheWholeBar) {
-    appState().isSeekGraphical = false;
+void MainWindowTest::chooseSeekLook(bool graphical) {
+    appState().isSeekGraphical = graphical;
     seekBarLookChanged();
     SendMessageW(m.window.hwnd, WM_SIZE, SizeWithoutRelayout, 0);
-    // What the window shows against the bar drawn afresh; the drawing in
-    // between makes the next repaint send all of it.
-    const auto showsTheWholeBar = [&] {
-        const std::vector<COLORREF> shown = seekBarPixels(m, true);
-        drawSeekBar(false);
-        return shown == seekBarPixels(m, false);
-    };
+}
+
+bool MainWindowTest::showsTheWholeBar() {
+    const std::vector<COLORREF> shown = seekBarPixels(m, true);
+    drawSeekBar(false);
+    return shown == seekBarPixels(m, false);
+}
+
+TEST_F(MainWindowTest, ARepaintOfTheMovingBarLeavesTheWindowShowingTheWholeBar) {
+    chooseSeekLook(false);
     // Three seconds across the bar: within a second only the fill moves,
     // forwards and back, in small steps through the texts at both ends; a
     // new second rewrites the texts.
@@ -360,16 +368,9 @@ TEST_F(MainWindowTest, ARepaintOfTheMovingBarLeavesTheWindowShowingTheWholeBar) 
 }
 
 TEST_F(MainWindowTest, ARepaintOfTheMovingLineOverTheWaveformLeavesTheWindowShowingTheWholeBar) {
-    appState().isSeekGraphical = true;
-    seekBarLookChanged();
-    SendMessageW(m.window.hwnd, WM_SIZE, SizeWithoutRelayout, 0);
+    chooseSeekLook(true);
     m.trackInfo->setCellText(0, 0, u"Song", -1);
     events.waveformWidth = m.seekBar->width - 2;
-    const auto showsTheWholeBar = [&] {
-        const std::vector<COLORREF> shown = seekBarPixels(m, true);
-        drawSeekBar(false);
-        return shown == seekBarPixels(m, false);
-    };
     m.setSeekBar(0, 3000);
     m.repaintSeekBar();
     for (std::int32_t position : {0, 5, 40, 80, 1000, 2990, 3000, 1500}) {
