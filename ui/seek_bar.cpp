@@ -23,6 +23,11 @@ bool graphical() {
     return appState().isSeekGraphical;
 }
 
+// The look the bar is drawn in: the small window always has the plain bar.
+bool graphicalLook() {
+    return graphical() && !appState().isSmall;
+}
+
 bool timeListHasRoom() {
     const AppState& state = appState();
     return state.seekHeight >= state.marginBig + 94;
@@ -63,6 +68,14 @@ std::uint64_t sentDrawing = 0;
 
 RECT frameOf(const Slider& bar) {
     return RECT{bar.x, bar.y, bar.x + bar.width, bar.y + bar.height};
+}
+
+// The last repaint sent the last drawing, and the bar is where it was drawn.
+bool windowShowsLastDrawing(const Slider& bar) {
+    const RECT frame = frameOf(bar);
+    const RECT& was = drawn.frame;
+    return sentDrawing == drawn.number && frame.left == was.left && frame.top == was.top &&
+           frame.right == was.right && frame.bottom == was.bottom;
 }
 
 int plainFillEnd(const Slider& bar) {
@@ -120,12 +133,8 @@ void drawPlain(Slider& bar, const SeekTexts& texts, const RECT* part = nullptr) 
 // end moved since: the columns between the two ends are drawn and sent, the
 // rows of the frame left as they are. False when that does not hold.
 bool sendFillColumns(Slider& bar) {
-    if (sentDrawing != drawn.number || !drawn.plain || (graphical() && !appState().isSmall)) return false;
-    const RECT frame = frameOf(bar);
-    const RECT& was = drawn.frame;
-    const bool moved = frame.left != was.left || frame.top != was.top || frame.right != was.right ||
-                       frame.bottom != was.bottom;
-    if (moved || bar.pressed != drawn.pressed) return false;
+    if (!windowShowsLastDrawing(bar) || !drawn.plain || graphicalLook()) return false;
+    if (bar.pressed != drawn.pressed) return false;
     // The fill must stay off the frame's rows, where the texts lie over the frame.
     if (bar.insetTop < 1 || bar.insetBottom < 1) return false;
     const SeekTexts texts = seekTexts(bar.value, bar.maximum, false);
@@ -221,14 +230,8 @@ void drawGraphical(Slider& bar, bool request, const SeekTexts& texts) {
 // waveform picture, and only the position line moved since: the line's two
 // columns are drawn and sent. False when that does not hold.
 bool sendLineColumns(Slider& bar) {
-    if (sentDrawing != drawn.number || drawn.plain || !drawn.waveform || !graphical() || appState().isSmall) {
-        return false;
-    }
-    const RECT frame = frameOf(bar);
-    const RECT& was = drawn.frame;
-    const bool moved = frame.left != was.left || frame.top != was.top || frame.right != was.right ||
-                       frame.bottom != was.bottom;
-    if (moved || !showsWaveform() || mainWindowEvents().waveformRevision() != drawn.revision ||
+    if (!windowShowsLastDrawing(bar) || drawn.plain || !drawn.waveform || !graphicalLook()) return false;
+    if (!showsWaveform() || mainWindowEvents().waveformRevision() != drawn.revision ||
         positionLineColour() != drawn.lineColour) {
         return false;
     }
@@ -256,7 +259,7 @@ bool drawSeekBar(bool request) {
     MainWindow& m = mainWindow();
     Slider* bar = m.seekBar;
     if (!bar || !bar->visible) return false;
-    const bool look = graphical() && !appState().isSmall;
+    const bool look = graphicalLook();
     const SeekTexts texts = seekTexts(bar->value, bar->maximum, look);
     beginWidgetDrawing(bar->surface, bar->font, bar->x, bar->y);
     if (look) {
