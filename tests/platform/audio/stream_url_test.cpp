@@ -182,7 +182,11 @@ TEST_F(StreamUrlTest, HttpsStreamsPlayOnlyFromATrustedServer) {
     audio::setTrustedCertificates("");
     ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
     EXPECT_TRUE(listHas(BASS_ChannelGetTags(stream, BASS_TAG_ICY), "icy-br:"));
-    const char* meta = BASS_ChannelGetTags(stream, BASS_TAG_META);
+    // The first metadata block comes after the server's first interval of
+    // sound, which the download may not have reached when the stream opened.
+    const char* meta = nullptr;
+    for (int i = 0; i < 500 && !(meta = BASS_ChannelGetTags(stream, BASS_TAG_META)); ++i)
+        std::this_thread::sleep_for(10ms);
     ASSERT_NE(meta, nullptr);
     EXPECT_EQ(std::string(meta).rfind("StreamTitle='Artist - Song (Album)';", 0), 0u);
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
