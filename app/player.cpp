@@ -5,6 +5,9 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/command_line.h"
 #include "app/desktop_presence.h"
 #include "app/drop_files.h"
@@ -169,6 +172,17 @@ void finishStart() {
 }  // namespace
 
 int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
+    // Without an X server there is nothing to show: a player that went on
+    // would run unseen and take every later start's hand-over.
+    if (!openWindowSystem()) {
+        const std::string display = windowSystemName();
+        if (display.empty()) {
+            std::fputs("quelmor: cannot open a display: DISPLAY is not set\n", stderr);
+        } else {
+            std::fprintf(stderr, "quelmor: cannot open display \"%s\"\n", display.c_str());
+        }
+        return 1;
+    }
     PlayerRun& state = run();
     state = PlayerRun{};
     state.noSound = commandLine.noSound;

@@ -597,6 +597,14 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
+bool openWindowSystem() {
+    return x11::display() != nullptr;
+}
+
+std::string windowSystemName() {
+    return XDisplayName(nullptr);
+}
+
 BOOL IsWindow(HWND hwnd) {
     return windows::find(hwnd) ? TRUE : FALSE;
 }

@@ -13,7 +13,16 @@
 // window manager the platform moves and resizes them itself.
 #pragma once
 
+#include <string>
+
 #include "platform/window_messages.h"
+
+// Opens the connection to the X server that DISPLAY names, on the calling
+// thread, which becomes the GUI thread. False when no server can be reached:
+// the program then has no windows at all.
+bool openWindowSystem();
+// The display the connection is made to, for messages.
+std::string windowSystemName();
 
 // Classes carry only the procedure; the class name is looked up by
 // CreateWindowExW. Registering a name twice fails (returns 0) as on Windows.

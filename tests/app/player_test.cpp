@@ -153,4 +153,22 @@ TEST_F(PlayerTest, LosingTheDisplaySavesAndEnds) {
     EXPECT_EQ(settings().rfind("\xEF\xBB\xBF[General]", 0), 0u);
 }
 
+TEST_F(PlayerTest, WithoutADisplayItSaysSoAndLeavesNoPlayerBehind) {
+    // No server listens on the first; the second is an empty DISPLAY.
+    for (const std::string display : {"DISPLAY=:4093", "DISPLAY="}) {
+        const fs::path log = media_.path() / "no-display.log";
+        fs::remove(log);
+        const pid_t pid = player_.start({}, log.string(), {display});
+        EXPECT_EQ(player_.waitExit(pid, 15000), 1) << display;
+        EXPECT_NE(test::readFile(log).find("quelmor: cannot open"), std::string::npos) << test::readFile(log);
+        EXPECT_FALSE(fs::exists(player_.folder() / "Settings.ini")) << display;
+    }
+    // The next start on the test display is a player of its own, not a
+    // hand-over to one nobody sees.
+    const pid_t pid = startPlayer();
+    EXPECT_NE(window_, 0u);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(player_.waitExit(pid, 15000), 0);
+}
+
 }  // namespace
