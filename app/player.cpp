@@ -62,6 +62,10 @@ constexpr int TransportGlyphWidth = 15;
 struct PlayerRun {
     bool noSound = false;
     bool ending = false;  // the ending has run (WM_CLOSE and WM_DESTROY both ask for it)
+    // Settings, play list and statistics have been read. A box shown during
+    // the start (no audio device) runs a loop in which the session may end;
+    // the files are then left as they are, not replaced by the defaults.
+    bool filesLoaded = false;
     bool finishAfterFirstPaint = false;  // finishStart waits for the window's first paint
     BitmapStrip transportGlyphs;
 };
@@ -219,21 +223,28 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     refreshTimeDisplay(false, false);
 
     if (!state.noSound) startEngine(audioEngine());
-    installSystemVolume();
-    loadStatistics(statLog());
-    loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
-    drawSeekBar(true);
-    if (commandLine.hasPath) processHandOver(commandLine.record);
-    showAtStart();
-    // What the first picture does not need waits for it: the keys to grab
-    // (a round trip to the server each) and the start's save (which compares
-    // the list just read with its file, a while for a long list).
-    if (IsWindowVisible(mainWindow().window.hwnd)) {
-        state.finishAfterFirstPaint = true;
-    } else {
-        finishStart();
+    // The session may have ended while a box of the start was shown: what is
+    // left of the start is not done, and the loop below ends at once.
+    if (!state.ending) {
+        installSystemVolume();
+        loadStatistics(statLog());
+        loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
+        state.filesLoaded = true;
     }
-    startMediaPlayerRemote();
+    if (!state.ending) {
+        drawSeekBar(true);
+        if (commandLine.hasPath) processHandOver(commandLine.record);
+        showAtStart();
+        // What the first picture does not need waits for it: the keys to grab
+        // (a round trip to the server each) and the start's save (which
+        // compares the list just read with its file, a while for a long list).
+        if (IsWindowVisible(mainWindow().window.hwnd)) {
+            state.finishAfterFirstPaint = true;
+        } else {
+            finishStart();
+        }
+        startMediaPlayerRemote();
+    }
 
     MSG message;
     while (GetMessageW(&message, 0, 0, 0)) {
@@ -266,14 +277,16 @@ void endPlayer() {
     waitForAddSelection();
     // A start that never finished has nothing grabbed; its save is this one.
     state.finishAfterFirstPaint = false;
-    saveSettings(&playerOptions());
-    commitPendingStatistics();
+    if (state.filesLoaded) {
+        saveSettings(&playerOptions());
+        commitPendingStatistics();
+    }
     // A stream still connecting gives up; its thread has ended after this.
     removeStreamWatch();
     stopPlayback(false, true);
     refreshTimeDisplay(false, true);
     updatePlayButton();
-    saveStatistics(statLog());
+    if (state.filesLoaded) saveStatistics(statLog());
     endWaveform();
     stopEngine();
     unregisterHotkeys(mainWindow().window.hwnd);
@@ -285,6 +298,7 @@ void endPlayer() {
 }
 
 void saveSessionFiles() {
+    if (!run().filesLoaded) return;
     saveSettings(&playerOptions());
     saveStatistics(statLog());
 }

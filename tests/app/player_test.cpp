@@ -153,6 +153,38 @@ TEST_F(PlayerTest, LosingTheDisplaySavesAndEnds) {
     EXPECT_EQ(settings().rfind("\xEF\xBB\xBF[General]", 0), 0u);
 }
 
+TEST_F(PlayerTest, ASessionEndingWhileTheStartShowsABoxLeavesTheFilesAsTheyWere) {
+    if (fs::exists("/dev/snd/controlC0")) GTEST_SKIP() << "this machine has a sound card";
+    // A session of its own first: every file written, then a changed width.
+    test::makeAudio(media_, "kept.wav", "sine=duration=1", "-ac 1 -ar 8000");
+    pid_t pid = startPlayer({media_.path().string()});
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    std::string before = settings();
+    const std::string widthLine = "\r\nWidth = " + settingOf(before, "Width") + "\r\n";
+    ASSERT_NE(before.find(widthLine), std::string::npos);
+    before.replace(before.find(widthLine), widthLine.size(), "\r\nWidth = 777\r\n");
+    test::writeFile(player_.folder() / "Settings.ini", before);
+    const std::string playListBefore = playList();
+    const std::string statisticsBefore = test::readFile(player_.folder() / "Scrobbler.dcp");
+    ASSERT_NE(playListBefore.find("kept.wav"), std::string::npos);
+
+    // No audio device: the start shows its box, and the session ends under it.
+    const fs::path noDevices = media_.path() / "no-devices.conf";
+    test::writeFile(noDevices, "");
+    pid = player_.start({}, {}, {"ALSA_CONFIG_PATH=" + noDevices.string()});
+    ASSERT_TRUE(player_.waitForInstance());
+    bool boxShown = false;
+    for (int i = 0; i < 250 && !(boxShown = runs("xdotool search --name '^Initialization error$' >/dev/null")); ++i)
+        sleepMs(20);
+    ASSERT_TRUE(boxShown);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(player_.waitExit(pid, 15000), 0);
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(playList(), playListBefore);
+    EXPECT_EQ(test::readFile(player_.folder() / "Scrobbler.dcp"), statisticsBefore);
+}
+
 TEST_F(PlayerTest, WithoutADisplayItSaysSoAndLeavesNoPlayerBehind) {
     // No server listens on the first; the second is an empty DISPLAY.
     for (const std::string display : {"DISPLAY=:4093", "DISPLAY="}) {
