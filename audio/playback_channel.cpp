@@ -16,6 +16,7 @@
 #include "core/file_categories.h"
 #include "core/text_case.h"
 #include "audio/tag_readers.h"
+#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
 
@@ -56,7 +57,7 @@ QWORD trackBytes(DWORD channel, std::int64_t milliseconds) {
 // little-endian with its mark.
 std::u16string listFileText(const char16_t* path) {
     std::string bytes;
-    FILE* file = std::fopen(utf16ToPath(path).c_str(), "rb");
+    FILE* file = openRegularFileStream(utf16ToPath(path));
     if (!file) return {};
     char block[4096];
     std::size_t got = 0;

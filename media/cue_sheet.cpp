@@ -17,6 +17,7 @@
 #include "core/heap.h"
 #include "core/text_buffer.h"
 #include "media/play_list.h"
+#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 
 namespace {
@@ -59,7 +60,7 @@ std::u16string folderOf(std::u16string_view path) {
 
 // The whole file, or false when it cannot be read or is too big.
 bool readWholeFile(const char16_t* path, std::string& bytes) {
-    FILE* file = std::fopen(utf16ToPath(path).c_str(), "rb");
+    FILE* file = openRegularFileStream(utf16ToPath(path));
     if (!file) return false;
     char block[16384];
     std::size_t got = 0;

@@ -8,12 +8,15 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "platform/audio/tags.h"
 
 namespace audio {
@@ -700,7 +703,14 @@ OpenResult openFfmpegFile(const std::string& path, const FfmpegOpenOptions& opti
     silenceFfmpegLog();
     OpenResult result;
     AVFormatContext* demuxer = nullptr;
-    // Only plain files: a path must never reach FFmpeg's protocol handlers.
+    // Only plain files: a path must never reach FFmpeg's protocol handlers,
+    // and a FIFO or device would hold the opening thread.
+    if (const int check = openRegularFileForReading(path); check >= 0) {
+        ::close(check);
+    } else {
+        result.error = BASS_ERROR_FILEOPEN;
+        return result;
+    }
     std::string url = "file:" + path;
     int opened = avformat_open_input(&demuxer, url.c_str(), nullptr, nullptr);
     if (opened < 0) {

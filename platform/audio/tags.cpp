@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/atomic_file.h"
+
 namespace audio {
 
 namespace {
@@ -27,7 +29,7 @@ std::string_view untilZero(std::string_view text) {
 }  // namespace
 
 TagFile::TagFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = openRegularFileForReading(path);
     if (fd_ < 0) return;
     struct stat info{};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,25 @@ TEST_F(PlayerTest, LosingTheDisplaySavesAndEnds) {
     ::waitpid(server, nullptr, 0);
     EXPECT_EQ(player_.waitExit(pid, 15000), 0);
     EXPECT_EQ(settings().rfind("\xEF\xBB\xBF[General]", 0), 0u);
+}
+
+TEST_F(PlayerTest, AFifoNamedLikeATrackNeitherHoldsTheStartNorTheEnding) {
+    test::makeAudio(media_, "real.wav", "sine=duration=1", "-ac 1 -ar 8000");
+    const fs::path fifo = media_.path() / "pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The folder's files are added at start, their tags read.
+    pid_t pid = startPlayer({media_.path().string()});
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(player_.waitExit(pid, 15000), 0);
+    EXPECT_NE(playList().find("real.wav"), std::string::npos);
+    // Asked to play, it cannot be opened: the start's box about it shows.
+    pid = player_.start({fifo.string()});
+    bool boxShown = false;
+    for (int i = 0; i < 500 && !(boxShown = runs("xdotool search --name '^" + fifo.string() + "$' >/dev/null")); ++i)
+        sleepMs(20);
+    EXPECT_TRUE(boxShown);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(player_.waitExit(pid, 15000), 0);
 }
 
 TEST_F(PlayerTest, ASessionEndingWhileTheStartShowsABoxLeavesTheFilesAsTheyWere) {

@@ -2,6 +2,8 @@
 // audio files tracks resolve to.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -177,6 +179,9 @@ TEST_F(CueSheetTest, DamagedSheetsListWhatTheyCan) {
     }
     EXPECT_EQ(readCueListing(load("REM only\r\n")).tracks.size(), 0u);
     EXPECT_FALSE(loadCueSheet(record_, path("missing.cue").c_str()));
+    // A FIFO with a sheet's name is no sheet: refused at once, not waited on.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.cue").c_str(), 0600), 0);
+    EXPECT_FALSE(loadCueSheet(record_, path("fifo.cue").c_str()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,14 @@ TEST_F(LibraryTest, BadFilesFailOrPlayWhatCanBeDecoded) {
         EXPECT_EQ(BASS_ChannelBytes2Seconds(handle, 100), -1.0);
         EXPECT_FALSE(BASS_StreamFree(handle));
     }
+    // A FIFO named like a track is no file to play: refused at once, where
+    // opening it would wait for a program to write to it.
+    ASSERT_EQ(::mkfifo(path("fifo.mp3").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("fifo.xm").c_str(), 0600), 0);
+    EXPECT_EQ(decode("fifo.mp3"), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    EXPECT_EQ(BASS_MusicLoad(false, path("fifo.xm").c_str(), 0, 0, BASS_MUSIC_DECODE, 0), 0u);
+
     // A playing channel needs an initialised device.
     EXPECT_EQ(BASS_StreamCreateFile(false, path("pcm16.wav").c_str(), 0, 0, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
