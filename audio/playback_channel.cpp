@@ -16,9 +16,9 @@
 #include "core/file_categories.h"
 #include "core/text_case.h"
 #include "audio/tag_readers.h"
-#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "core/heap.h"
 #include "core/text_buffer.h"
 #include "media/play_list.h"
-#include "platform/atomic_file.h"
 #include "platform/code_page.h"
+#include "platform/regular_file.h"
 
 namespace {
 

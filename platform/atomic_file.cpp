@@ -27,11 +27,6 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -213,22 +208,6 @@ FileDescriptor openRegularFile(const std::string& path, struct stat& info) {
 }
 
 }  // namespace
-
-int openRegularFileForReading(const std::string& path) {
-    struct stat info {};
-    FileDescriptor file = openRegularFile(path, info);
-    // Reads wait for the disk as usual from here.
-    if (file.get() >= 0) ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    return file.release();
-}
-
-FILE* openRegularFileStream(const std::string& path) {
-    const int fd = openRegularFileForReading(path);
-    if (fd < 0) return nullptr;
-    FILE* stream = ::fdopen(fd, "rb");
-    if (!stream) ::close(fd);
-    return stream;
-}
 
 bool readRegularFile(const std::string& path, std::string& out) {
     out.clear();

@@ -23,7 +23,6 @@
 // Thread safe: nothing process-wide (not even the umask) is touched.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,14 +43,6 @@ bool canReplaceFile(const std::string& path);
 // save that was killed before its rename. Call once at start-up for each file
 // the program saves. Returns how many were removed.
 int removeAbandonedReplacements(const std::string& path);
-
-// Opens a regular file (following symbolic links) for reading: a descriptor
-// the caller closes, or -1 when the file is missing, unreadable or anything
-// but a regular file. A FIFO or device named like a track or a list is never
-// waited on (a blocking open of a FIFO lasts until some program writes to it).
-int openRegularFileForReading(const std::string& path);
-// The same as a stdio stream (closed with fclose), or null.
-FILE* openRegularFileStream(const std::string& path);
 
 // Reads a whole regular file (following symbolic links) into `out`. False,
 // with `out` empty, when the file is missing, unreadable or not a regular file

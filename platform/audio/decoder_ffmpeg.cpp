@@ -16,8 +16,8 @@ extern "C" {
 #include <mutex>
 #include <string_view>
 
-#include "platform/atomic_file.h"
 #include "platform/audio/tags.h"
+#include "platform/regular_file.h"
 
 namespace audio {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace audio {
 
