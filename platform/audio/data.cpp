@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/bass.h"
@@ -124,6 +125,36 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     return static_cast<DWORD>(count) * sampleBytes;
 }
 
+namespace {
+
+// The loudest sample of the left (even) and the right (odd) channels; a
+// mono channel is both. The waveform scan asks for every 20 ms of a track,
+// so the usual layouts get a loop without a division per sample.
+std::pair<DWORD, DWORD> peakLevels(const std::int16_t* samples, std::uint32_t frames, std::uint32_t channels) {
+    int even = 0;
+    int odd = 0;
+    const std::size_t count = static_cast<std::size_t>(frames) * channels;
+    if (channels == 1) {
+        for (std::size_t i = 0; i < count; ++i) even = std::max(even, std::abs(static_cast<int>(samples[i])));
+        odd = even;
+    } else if (channels == 2) {
+        for (std::size_t i = 0; i < count; i += 2) {
+            even = std::max(even, std::abs(static_cast<int>(samples[i])));
+            odd = std::max(odd, std::abs(static_cast<int>(samples[i + 1])));
+        }
+    } else {
+        for (std::size_t frame = 0; frame < count; frame += channels) {
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                int& side = c % 2 == 0 ? even : odd;
+                side = std::max(side, std::abs(static_cast<int>(samples[frame + c])));
+            }
+        }
+    }
+    return {static_cast<DWORD>(even), static_cast<DWORD>(odd)};
+}
+
+}  // namespace
+
 DWORD BASS_ChannelGetLevel(DWORD handle) {
     ChannelPtr channel = findChannel(handle);
     if (!channel) return Failed;
@@ -139,13 +170,6 @@ DWORD BASS_ChannelGetLevel(DWORD handle) {
     std::vector<std::int16_t>& samples = scratch.buffer;
     std::uint32_t got = fetchFrames(ch, samples, frames);
     if (got == 0 && ch.decodeOnly()) return fail(BASS_ERROR_ENDED);
-    DWORD left = 0;
-    DWORD right = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(got) * channels; ++i) {
-        auto peak = static_cast<DWORD>(std::abs(static_cast<int>(samples[i])));
-        DWORD& side = (channels == 1 || i % channels % 2 == 0) ? left : right;
-        side = std::max(side, peak);
-    }
-    if (channels == 1) right = left;
+    const auto [left, right] = peakLevels(samples.data(), got, channels);
     return left | (right << 16);
 }

@@ -159,6 +159,31 @@ TEST_F(LibraryTest, LevelsFloatsAndSpectrumDescribeTheSignal) {
     BASS_StreamFree(channel);
 }
 
+// The level's low word is the loudest sample of the even (left) channels,
+// its high word that of the odd (right) ones; mono is both.
+TEST_F(LibraryTest, LevelsKeepTheSidesApartInEveryLayout) {
+    struct Case {
+        const char* name;
+        const char* amplitudes;  // one per channel
+        double left;
+        double right;
+    } cases[] = {
+        {"mono.wav", "0.5*sin(2*PI*441*t)", 0.5, 0.5},
+        {"sides.wav", "0.8*sin(2*PI*441*t)|0.2*sin(2*PI*441*t)", 0.8, 0.2},
+        {"three.wav", "0.3*sin(2*PI*441*t)|0.6*sin(2*PI*441*t)|0.9*sin(2*PI*441*t)", 0.9, 0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::makeAudio(*dir_, c.name, std::string("aevalsrc=") + c.amplitudes + ":s=44100:d=0.5", "-c:a pcm_s16le");
+        const DWORD channel = decode(c.name);
+        ASSERT_NE(channel, 0u);
+        const DWORD level = BASS_ChannelGetLevel(channel);
+        EXPECT_NEAR((level & 0xFFFF) / 32767.0, c.left, 0.02);
+        EXPECT_NEAR((level >> 16) / 32767.0, c.right, 0.02);
+        BASS_StreamFree(channel);
+    }
+}
+
 TEST_F(LibraryTest, TagBlocksComeInTheFormsTheReadersParse) {
     DWORD mp3 = decode("tagged.mp3");
     const char* id3v1 = BASS_ChannelGetTags(mp3, BASS_TAG_ID3);
