@@ -176,6 +176,19 @@ void finishStart() {
 }  // namespace
 
 int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
+    // Without an X server there is nothing to show: a player that went on
+    // would run unseen and take every later start's hand-over. Asked before
+    // anything starts: an output opened ahead runs a mixer thread that an
+    // early return would leave behind at exit.
+    if (!openWindowSystem()) {
+        const std::string display = windowSystemName();
+        if (display.empty()) {
+            std::fputs("quelmor: cannot open a display: DISPLAY is not set\n", stderr);
+        } else {
+            std::fprintf(stderr, "quelmor: cannot open display \"%s\"\n", display.c_str());
+        }
+        return 1;
+    }
     PlayerRun& state = run();
     state = PlayerRun{};
     state.noSound = commandLine.noSound;
@@ -187,18 +200,6 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     // made.
     loadFontConfigurationAhead();
     if (!state.noSound) openOutputAhead();
-    // Without an X server there is nothing to show: a player that went on
-    // would run unseen and take every later start's hand-over. (Asked after
-    // the two steps above are under way: connecting takes a while.)
-    if (!openWindowSystem()) {
-        const std::string display = windowSystemName();
-        if (display.empty()) {
-            std::fputs("quelmor: cannot open a display: DISPLAY is not set\n", stderr);
-        } else {
-            std::fprintf(stderr, "quelmor: cannot open display \"%s\"\n", display.c_str());
-        }
-        return 1;
-    }
 
     readThemeAhead();
     if (!createMainWindow(mainWindowProcedure, playerWindowEvents(), title.c_str())) return 0;
