@@ -12,6 +12,7 @@
 
 #include "platform/code_page.h"
 #include "platform/memory_pages.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -197,14 +198,8 @@ int removeAbandonedReplacements(const std::string& path) {
 
 namespace {
 
-// Opens a regular file (following symbolic links) for reading; closed (-1)
-// when it is missing, unreadable or something else. Non-blocking so that
-// opening a FIFO cannot wait for a writer; a regular file reads the same
-// either way.
 FileDescriptor openRegularFile(const std::string& path, struct stat& info) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() >= 0 && (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))) file.reset();
-    return file;
+    return FileDescriptor(openRegularFileForReading(path, &info));
 }
 
 }  // namespace

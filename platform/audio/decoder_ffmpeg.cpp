@@ -8,8 +8,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -705,9 +703,7 @@ OpenResult openFfmpegFile(const std::string& path, const FfmpegOpenOptions& opti
     AVFormatContext* demuxer = nullptr;
     // Only plain files: a path must never reach FFmpeg's protocol handlers,
     // and a FIFO or device would hold the opening thread.
-    if (const int check = openRegularFileForReading(path); check >= 0) {
-        ::close(check);
-    } else {
+    if (!isRegularFile(path)) {
         result.error = BASS_ERROR_FILEOPEN;
         return result;
     }

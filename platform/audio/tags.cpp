@@ -29,15 +29,9 @@ std::string_view untilZero(std::string_view text) {
 }  // namespace
 
 TagFile::TagFile(const std::string& path) {
-    fd_ = openRegularFileForReading(path);
-    if (fd_ < 0) return;
-    struct stat info{};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-    }
-    size_ = static_cast<std::uint64_t>(info.st_size);
+    struct stat info {};
+    fd_ = openRegularFileForReading(path, &info);
+    if (fd_ >= 0) size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 TagFile::~TagFile() {
