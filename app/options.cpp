@@ -41,6 +41,9 @@ bool loadSettings(bool noCommandLinePath, bool forceStart, OptionsHost* host) {
         loadLaunchers();
         loadSwitcher();
     } else {
+        // The start's save is about to write the defaults over a file that
+        // may hold every setting and hotkey in a form not read here.
+        keepUnusableSettingsFile(u"Settings.ini");
         setDefaultLaunchers();
     }
     if (host) host->applyLoadedOptions(state, found, smallRead, forceStart);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/option_limits.h"
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
 #include "core/file_categories.h"
@@ -13,6 +14,7 @@
 #include "media/play_list_file.h"
 #include "media/play_statistics.h"
 #include "platform/message_queue.h"
+#include "platform/user_folders.h"
 #include "platform/window_system.h"
 #include "ui/main_window.h"
 #include "ui/main_window_hosts.h"
@@ -53,11 +55,31 @@ int clampRow(std::int64_t row, int rowCount) {
     return static_cast<int>(std::clamp<std::int64_t>(row, 0, std::max(rowCount - 1, 0)));
 }
 
+std::u16string asFolder(std::u16string path) {
+    if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+    return path;
+}
+
+// A first start has no folder of its own yet. The file system's root is no
+// place to begin a music library here: the user's music folder is, as the
+// settings name it or as the desktop does, else the home folder.
+void showFirstFolder(const AppState& state) {
+    for (const std::u16string& folder :
+         {std::u16string(state.MusicFolder.view()), userMusicFolder(), homeFolder()}) {
+        if (!folder.empty() && showFolder(asFolder(folder))) return;
+    }
+    showFolder(u"/");
+}
+
 // The FileList goes to the stored folder (the root when it cannot be shown)
 // with its focus and scroll position.
 void restoreFileList(MainWindow& m, const AppState& state, bool sectionFound) {
     const std::u16string path(state.Path.view());
-    if (path.empty() || !showFolder(path)) showFolder(u"/");
+    if (path.empty()) {
+        showFirstFolder(state);
+    } else if (!showFolder(path)) {
+        showFolder(u"/");
+    }
     ListGrid* list = m.fileList;
     if (!sectionFound || !list || list->rowCount == 0) return;
     const int focus = clampRow(state.FilesSelected, list->rowCount);
@@ -201,6 +223,8 @@ void PlayerOptions::refreshStateForSave(AppState& state) {
     // The graphical bar's own height, not the 18 pixels it has in small mode.
     if (state.isSeekGraphical)
         (state.isMaximized ? state.pSeekHeightMaximized : state.pSeekHeight) = state.seekHeight;
+    // The folder the FileList shows, as its path text has it.
+    state.Path.assign(m.browser.path.view());
     if (m.fileList) {
         state.FilesTop = m.fileList->topRow;
         state.FilesSelected = static_cast<std::uint32_t>(std::max(m.fileList->focusRow, 0));
@@ -228,6 +252,7 @@ int PlayerOptions::focusIndex() const {
 
 void PlayerOptions::applyLoadedOptions(AppState& state, bool sectionFound, bool smallRead,
                                        bool /*forceStart*/) {
+    if (sectionFound) keepLayoutWorkable(state);
     MainWindow& m = mainWindow();
     if (!m.ready) return;
     const RECT built = liveRect(m);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,13 @@ struct PendingFiles {
 };
 std::unique_ptr<PendingFiles> activeBatch;
 
+// Files that could not be used and could not be kept aside either: no save
+// replaces them.
+std::set<std::string>& untouchableFiles() {
+    static std::set<std::string> files;
+    return files;
+}
+
 const std::string* pendingImage(const std::string& path) {
     if (!activeBatch) return nullptr;
     auto found = activeBatch->images.find(path);
@@ -50,10 +58,13 @@ bool parseSettingsSection(const char* data, std::size_t size, const char* header
     bool found = false;
     std::size_t at = 0;
     while (at < all.size()) {
-        std::size_t end = all.find(LineEnd, at);
-        if (end == std::string_view::npos) break;  // a last line without CR LF is not read
+        // Lines end in CR LF as written, or in a bare LF as any editor here
+        // leaves them; a last line without either is not read.
+        std::size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) break;
         std::string_view line = all.substr(at, end - at);
-        at = end + LineEnd.size();
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        at = end + 1;
         if (!found) {
             found = line.substr(0, wanted.size()) == wanted;
             continue;
@@ -108,7 +119,7 @@ bool SettingsStore::openFile(std::uintptr_t target, const char16_t* keyPath, DWO
         return parseSettingsSection(contents.data(), contents.size(), header.data(), header.size(), entries);
     }
 
-    if (!canReplaceFile(nativePath)) return false;
+    if (!canReplaceFile(nativePath) || untouchableFiles().contains(nativePath)) return false;
     std::string previous;
     bool exists = false;
     if (target == SettingsAppend) {
@@ -309,6 +320,12 @@ bool SettingsStore::readText(const char16_t* name, TextBuffer& out) {
     out.assign(value.view());
     out.reserve(1);
     return true;
+}
+
+void keepUnusableSettingsFile(const char16_t* fileName) {
+    if (!fileName) return;
+    const std::string path = utf16ToPath(settingsDirectory() + fileName);
+    if (!keepCopyOf(path, path + ".bak")) untouchableFiles().insert(path);
 }
 
 bool deleteRegistryTree(HKEY root, const char16_t* keyPath) {

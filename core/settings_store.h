@@ -98,6 +98,12 @@ private:
     bool outermost_;
 };
 
+// A settings file (a name in the settings folder) that was there but could
+// not be used is kept beside it as "<name>.bak" before the next save replaces
+// it. When no copy can be made, every later open for writing of that file in
+// this process fails, so the file stays as it is.
+void keepUnusableSettingsFile(const char16_t* fileName);
+
 // Deletes a registry key and everything under it. True when it is gone, also
 // when it never existed.
 bool deleteRegistryTree(HKEY root, const char16_t* keyPath);

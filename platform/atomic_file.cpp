@@ -196,6 +196,27 @@ int removeAbandonedReplacements(const std::string& path) {
     return removed;
 }
 
+bool keepCopyOf(const std::string& path, const std::string& copyPath) {
+    const std::string source = resolveLinks(path);
+    const std::string target = resolveLinks(copyPath);
+    struct stat info {};
+    if (source.empty()) return false;
+    if (::stat(source.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
+    if (target.empty()) return false;
+    struct stat old {};
+    if (::lstat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) return false;
+    // Linked under a temporary name first: the rename replaces an older copy
+    // in one step.
+    const std::string temporary = target + std::string(TemporaryMark) + randomTail();
+    if (::link(source.c_str(), temporary.c_str()) == 0) {
+        if (::rename(temporary.c_str(), target.c_str()) == 0) return true;
+        ::unlink(temporary.c_str());
+    }
+    std::string bytes;
+    return readRegularFile(source, bytes) && replaceFileAtomically(target, bytes);
+}
+
 namespace {
 
 FileDescriptor openRegularFile(const std::string& path, struct stat& info) {

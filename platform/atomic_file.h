@@ -44,6 +44,15 @@ bool canReplaceFile(const std::string& path);
 // the program saves. Returns how many were removed.
 int removeAbandonedReplacements(const std::string& path);
 
+// Keeps the bytes of the regular file at `path` under `copyPath` too (an
+// older copy there is replaced), before a save replaces a file that could not
+// be used. A second name for the same file where the file system allows it (no
+// read permission needed; the replacement that follows gives `path` a new
+// file and leaves this one), else a copy. True when the bytes are kept, or
+// when there are none to keep (a missing or empty file, or one that is not
+// regular, which no save replaces); false when they could not be kept.
+[[nodiscard]] bool keepCopyOf(const std::string& path, const std::string& copyPath);
+
 // Reads a whole regular file (following symbolic links) into `out`. False,
 // with `out` empty, when the file is missing, unreadable or not a regular file
 // (a FIFO or device is never opened for a blocking read).

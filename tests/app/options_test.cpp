@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/option_limits.h"
 #include "platform/atomic_file.h"
 #include "tests/support/program_folder.h"
 #include "tools/hotkeys.h"
@@ -141,6 +142,62 @@ TEST_F(Options, MissingFileKeepsDefaultsAndRestoresLaunchers) {
     EXPECT_FALSE(loadSettings(true, false));
     EXPECT_EQ(appState().Theme, 1099u);
     EXPECT_EQ(launchers().count, 6);
+}
+
+// A Settings.ini the reader cannot use is not simply written over: it stays
+// beside the new one, or, when even that cannot be done, as it is.
+TEST_F(Options, AnUnusableFileIsKeptBesideTheNewOne) {
+    const std::string unusable = "\xEF\xBB\xBF[Allgemein]\r\nisShuffle = 0\r\n";
+    folder.writeSettings(unusable);
+    EXPECT_FALSE(loadSettings(true, false));
+    saveSettings();
+    EXPECT_EQ(test::readFile(folder.path() / "Settings.ini.bak"), unusable);
+    EXPECT_NE(folder.settings().find("[General]"), std::string::npos);
+
+    // Usable now: the next start keeps no copy of it.
+    EXPECT_TRUE(loadSettings(true, false));
+    saveSettings();
+    EXPECT_EQ(test::readFile(folder.path() / "Settings.ini.bak"), unusable);
+
+    ProgramFolder blocked;
+    blocked.writeSettings(unusable);
+    std::filesystem::create_directory(blocked.path() / "Settings.ini.bak");
+    EXPECT_FALSE(loadSettings(true, false));
+    saveSettings();
+    EXPECT_EQ(blocked.settings(), unusable);
+}
+
+// Sizes edited by hand come into the range the window works with.
+TEST_F(Options, LayoutSizesReadAreKeptWorkable) {
+    struct Case {
+        std::int32_t seek, seekMaximized, big, small, width, height;
+        std::int32_t wantSeek, wantSeekMaximized, wantBig, wantSmall, wantWidth;
+    } cases[] = {
+        {45, 103, 7, 4, 426, 566, 45, 103, 7, 4, 426},           // the defaults stay
+        {100000, -3, -50, 999, 5, 3, 515, 45, -1, 10, 289},      // out of every range
+        {0, 515, -1, 10, 0, -20, 45, 515, -1, 10, 0},            // no stored size stays none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seek);
+        AppState& state = appState();
+        state.pSeekHeight = c.seek;
+        state.pSeekHeightMaximized = c.seekMaximized;
+        state.marginBig = c.big;
+        state.marginSmall = c.small;
+        state.Width = c.width;
+        state.Height = c.height;
+        keepLayoutWorkable(state);
+        EXPECT_EQ(state.pSeekHeight, c.wantSeek);
+        EXPECT_EQ(state.pSeekHeightMaximized, c.wantSeekMaximized);
+        EXPECT_EQ(state.marginBig, c.wantBig);
+        EXPECT_EQ(state.marginSmall, c.wantSmall);
+        EXPECT_EQ(state.Width, c.wantWidth);
+        if (c.height > 0) {
+            EXPECT_GE(state.Height, std::max(c.height, 200));
+        } else {
+            EXPECT_EQ(state.Height, c.height);
+        }
+    }
 }
 
 class RecordingHost : public OptionsHost {

@@ -110,6 +110,31 @@ TEST(SettingsStore, ReaderRulesOnHandWrittenFiles) {
     store.freeEntries();
 }
 
+// A file saved by a Linux editor ends its lines in LF alone, often only some
+// of them: every line is read, the sections still end at the empty line
+// before the next header, and a last line without any line end is not read.
+TEST(SettingsStore, LinesEndingInLfAreReadLikeCrLf) {
+    ProgramFolder folder;
+    folder.writeSettings(Mark +
+                         "[General]\n"
+                         "isVisible = 0\r\n"
+                         "Path = /music\n"
+                         "value = with\rcarriage\n"
+                         "\n"
+                         "[HotKeys]\r\n"
+                         "00 = B1\n"
+                         "\r\n"
+                         "[HotKeysManager]\n"
+                         "Number = 2");
+    EXPECT_EQ(readValue(u"Settings.ini\\General", u"isVisible"), u"0");
+    EXPECT_EQ(readValue(u"Settings.ini\\General", u"Path"), u"/music");
+    EXPECT_EQ(readValue(u"Settings.ini\\General", u"value"), u"with\rcarriage");
+    EXPECT_EQ(readValue(u"Settings.ini\\General", u"00"), u"<absent>");
+    EXPECT_EQ(readValue(u"Settings.ini\\HotKeys", u"00"), u"B1");
+    EXPECT_EQ(readValue(u"Settings.ini\\HotKeys", u"Number"), u"<absent>");
+    EXPECT_EQ(readValue(u"Settings.ini\\HotKeysManager", u"Number"), u"<absent>");
+}
+
 TEST(SettingsStore, DamagedFilesAreReadSafely) {
     ProgramFolder folder;
     std::string binary("[General]\r\n");
