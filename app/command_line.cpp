@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "core/text_utils.h"
@@ -72,6 +74,12 @@ CommandLine parseArguments(const std::vector<std::u16string>& arguments, const s
     for (std::size_t i = 1; i < arguments.size(); ++i) {  // the first is the program itself
         const std::u16string& text = arguments[i];
         const char16_t* argument = text.c_str();
+        // Spelled exactly, as the usual options are; they end the reading
+        // before a file of that name could be taken for the path.
+        if (text == u"--help" || text == u"--version") {
+            (text == u"--help" ? result.printHelp : result.printVersion) = true;
+            return result;
+        }
         if (!result.hasPath && pathExists(text)) {
             if (!isRelative(text)) {
                 if (usablePath(text)) {
@@ -121,19 +129,43 @@ std::u16string currentDirectory() {
     return pathToUtf16(buffer);
 }
 
+namespace {
+
+constexpr std::string_view HelpText =
+    "Quelmor is lightweight and powerful audio player.\r\n"
+    "\r\n"
+    "Command line syntax (example):\r\n"
+    "\tquelmor \"/home/user/Music/1.mp3\"\r\n"
+    "\tquelmor \"/home/user/Music/\"\r\n"
+    "Modifiers:\r\n"
+    "\tno modifier - opens specified file in player or folder in PlayList\r\n"
+    "\t/add - add specified file/folder to PlayList\r\n"
+    "\t/f - makes FileList follow opening file to the folder it is located in\r\n"
+    "\t/a - does /f and makes Quelmor add all nearby files to PlayList\r\n"
+    "\t/fs - force start (use to run more than one instance at a time)\r\n";
+
+// A closed pipe or a full disk is an error of the command, as for any tool.
+int writeOut(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int showHelpBox() {
-    static const char* const text =
-        "Quelmor is lightweight and powerful audio player.\r\n"
-        "\r\n"
-        "Command line syntax (example):\r\n"
-        "\tquelmor \"/home/user/Music/1.mp3\"\r\n"
-        "\tquelmor \"/home/user/Music/\"\r\n"
-        "Modifiers:\r\n"
-        "\tno modifier - opens specified file in player or folder in PlayList\r\n"
-        "\t/add - add specified file/folder to PlayList\r\n"
-        "\t/f - makes FileList follow opening file to the folder it is located in\r\n"
-        "\t/a - does /f and makes Quelmor add all nearby files to PlayList\r\n"
-        "\t/fs - force start (use to run more than one instance at a time)\r\n";
-    MessageBoxA(0, text, "Information", MB_SYSTEMMODAL | MB_ICONINFORMATION);
+    MessageBoxA(0, std::string(HelpText).c_str(), "Information", MB_SYSTEMMODAL | MB_ICONINFORMATION);
     return 0;
+}
+
+int printHelp() {
+    std::string text;
+    for (char c : HelpText)
+        if (c != '\r') text.push_back(c);
+    text += "\t--help - shows this text\n"
+            "\t--version - shows the version\n";
+    return writeOut(text);
+}
+
+int printVersion() {
+    return writeOut("quelmor " + utf16ToUtf8(ProgramVersion) + "\n");
 }

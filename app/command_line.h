@@ -14,6 +14,10 @@ struct CommandLine {
     bool noSound = false;       // /ns: the audio engine is not started
     bool folderAdd = false;     // /afo: the folder-add flag of the FileList commands
     bool showHelp = false;      // /h, /help, /?: the help box, then exit 0
+    // --help and --version, as every program here answers them: the text on
+    // standard output, then exit 0, without a display.
+    bool printHelp = false;
+    bool printVersion = false;
 };
 
 // Reads a whole command line (the program first, as on the system's command
@@ -39,3 +43,9 @@ std::u16string currentDirectory();
 // The help box: the designed English text, "Information", system-modal with
 // the information icon. Returns the exit code, 0.
 int showHelpBox();
+
+// --help and --version: the help text (with the two options added) or the
+// program's name and version on standard output. Returns the exit code: 0,
+// or 1 when the output could not be written.
+int printHelp();
+int printVersion();

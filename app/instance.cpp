@@ -10,7 +10,7 @@ std::u16string instanceTitleFor(std::u16string_view executablePath) {
     std::u16string_view name = executablePath;
     if (const auto slash = name.find_last_of(u"/\\"); slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
     if (const auto dot = name.rfind(u'.'); dot != std::u16string_view::npos) name = name.substr(0, dot);
-    return std::u16string(name) + u" 1.0.5";
+    return std::u16string(name) + u" " + std::u16string(ProgramVersion);
 }
 
 std::u16string instanceTitle() {
@@ -33,8 +33,13 @@ std::u16string handOverPath(const HandOverRecord& record) {
 }
 
 StartDecision handOverToRunningPlayer(const CommandLine& commandLine, const std::u16string& title) {
+    // A forced start does not look for the running player at all: a hung
+    // one would only make it wait.
+    if (commandLine.forceStart) return StartDecision::BecomePlayer;
     InstanceConnection runningPlayer(title.c_str());
-    if (!runningPlayer.connected() || commandLine.forceStart) return StartDecision::BecomePlayer;
-    if (commandLine.hasPath) runningPlayer.handOver(&commandLine.record, sizeof commandLine.record);
+    if (runningPlayer.unanswered()) return StartDecision::Unanswered;
+    if (!runningPlayer.connected()) return StartDecision::BecomePlayer;
+    if (commandLine.hasPath && !runningPlayer.handOver(&commandLine.record, sizeof commandLine.record))
+        return StartDecision::Unanswered;
     return StartDecision::End;
 }

@@ -25,6 +25,9 @@ struct HandOverRecord {
 static_assert(sizeof(HandOverRecord) == 522, "the hand-over record is 522 bytes");
 static_assert(offsetof(HandOverRecord, path) == 2, "the path follows the two flag bytes");
 
+// The program's version, as the window title and --version show it.
+inline constexpr std::u16string_view ProgramVersion = u"1.0.5";
+
 // The executable's file name without folder and without the part from its
 // last "." on, followed by " 1.0.5". Window class, window title and the name
 // a running player is found by.
@@ -46,6 +49,7 @@ struct CommandLine;
 enum class StartDecision {
     BecomePlayer,  // no player runs, or /fs was given
     End,           // a player runs: the request (if any) has been handed over
+    Unanswered,    // a player holds the name but did not take the start in time
 };
 
 // Finds a running player by the title; unless the command line forces a new

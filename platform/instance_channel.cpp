@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -142,12 +143,26 @@ void acceptConnections() {
     }
 }
 
-bool connectTo(const std::string& path, int& fd) {
+// A player that hangs accepts nothing: once its queue of connections is
+// full, a connect waits for room, and a send for the peer to read. The send
+// timeout bounds both (a local stream socket waits for a full queue with it).
+bool connectTo(const std::string& path, int timeoutMs, int& fd, bool& unanswered) {
+    unanswered = false;
     sockaddr_un address;
     if (!addressFor(path, address)) return false;
     fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && sameUser(fd)) return true;
+    timeval limit{};
+    limit.tv_sec = timeoutMs / 1000;
+    limit.tv_usec = (timeoutMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 && sameUser(fd)) return true;
+    // The name is held by a player whose queue stayed full all along.
+    unanswered = result != 0 && errno == EAGAIN;
     ::close(fd);
     fd = -1;
     return false;
@@ -271,8 +286,8 @@ void stopListeningForInstances() {
     receiverWindow = 0;
 }
 
-InstanceConnection::InstanceConnection(const char16_t* title) {
-    connectTo(instanceSocketPath(title), fd_);
+InstanceConnection::InstanceConnection(const char16_t* title, int timeoutMs) {
+    connectTo(instanceSocketPath(title), timeoutMs, fd_, unanswered_);
 }
 
 InstanceConnection::~InstanceConnection() {

@@ -35,17 +35,21 @@ void stopListeningForInstances();
 // The second start's end of the channel.
 class InstanceConnection {
 public:
-    // Connects to the running instance of `title`, if there is one.
-    explicit InstanceConnection(const char16_t* title);
+    // Connects to the running instance of `title`, if there is one, waiting
+    // at most timeoutMs for a player that does not take connections.
+    explicit InstanceConnection(const char16_t* title, int timeoutMs = 5000);
     ~InstanceConnection();
     InstanceConnection(const InstanceConnection&) = delete;
     InstanceConnection& operator=(const InstanceConnection&) = delete;
 
-    bool connected() const { return fd_ >= 0; }
+    [[nodiscard]] bool connected() const { return fd_ >= 0; }
+    // A player holds the name but took no connection within the timeout.
+    [[nodiscard]] bool unanswered() const { return unanswered_; }
     // Sends the record and waits (at most timeoutMs) until the receiver has
     // handled it. True when the receiver answered.
-    bool handOver(const void* data, std::size_t size, int timeoutMs = 15000);
+    [[nodiscard]] bool handOver(const void* data, std::size_t size, int timeoutMs = 15000);
 
 private:
     int fd_ = -1;
+    bool unanswered_ = false;
 };

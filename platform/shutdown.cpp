@@ -1,5 +1,6 @@
 #include "platform/shutdown.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@ ShutdownHook installedHook;
 
 // Runs in the detached grandchild: only async-signal-safe calls.
 [[noreturn]] void powerOffLater(int seconds, bool force, bool restart) {
+    // The player ignores SIGPIPE; the program it starts gets the default.
+    ::signal(SIGPIPE, SIG_DFL);
     timespec left{seconds, 0};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }

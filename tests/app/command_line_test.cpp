@@ -66,6 +66,29 @@ TEST_F(CommandLineTest, HelpEndsTheReadingWhateverCameBefore) {
     }
 }
 
+// The usual long options are spelled exactly and answered before anything
+// else, even beside a file named like them; other spellings are no option.
+TEST_F(CommandLineTest, LongHelpAndVersionAreTheirOwnRequests) {
+    test::writeFile(folder / "--help", "x");
+    struct Case {
+        std::u16string arguments;
+        bool printHelp, printVersion, showHelp;
+    } cases[] = {
+        {u"--help", true, false, false},
+        {u"/add --version /h", false, true, false},
+        {u"/h --help", false, false, true},
+        {u"--HELP -version --Version", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.arguments));
+        const CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.printHelp, c.printHelp);
+        EXPECT_EQ(line.printVersion, c.printVersion);
+        EXPECT_EQ(line.showHelp, c.showHelp);
+        EXPECT_FALSE(line.hasPath);
+    }
+}
+
 TEST_F(CommandLineTest, OnlyTheFirstExistingPathCountsAndRelativeOnesJoinTheCurrentDirectory) {
     CommandLine line = parse(u"/f \"" + base + u"/Music Folder\" " + base + u"/1.mp3");
     EXPECT_TRUE(line.hasPath);
