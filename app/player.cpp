@@ -39,7 +39,10 @@
 #include "platform/device_context.h"
 #include "platform/instance_channel.h"
 #include "platform/message_queue.h"
+#include "platform/mime_database.h"
+#include "platform/process_tools.h"
 #include "platform/program_directory.h"
+#include "platform/registry.h"
 #include "platform/session_end.h"
 #include "platform/system_mixer.h"
 #include "platform/text_drawing.h"
@@ -78,8 +81,12 @@ PlayerRun& run() {
 // A save that was killed half-way leaves its temporary file beside the file
 // it was replacing; the file itself is whole, old or new.
 void removeAbandonedSaves() {
-    for (const char16_t* name : {u"Settings.ini", u"PlayList.dcp", u"Scrobbler.dcp"})
+    for (const char16_t* name : {u"Settings.ini", u"Settings.ini.bak", u"PlayList.dcp", u"Scrobbler.dcp"})
         removeAbandonedReplacements(utf16ToPath(settingsDirectory() + name));
+    // The file associations and the desktop's list of default applications.
+    removeAbandonedReplacements(registryFilePath());
+    if (const std::string config = userConfigFolder(); !config.empty())
+        removeAbandonedReplacements(config + "/mimeapps.list");
 }
 
 // The theme is needed before the lists get their colours; only that one key
@@ -258,6 +265,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
         }
     }
     stopListeningForInstances();
+    resumeStoppedProcesses();
     closeSettingsDialog();
     systemMixerClose();
     releaseMouseLock();
@@ -273,6 +281,8 @@ void endPlayer() {
     PlayerRun& state = run();
     if (state.ending) return;
     state.ending = true;
+    // However the player ends, no program stays stopped by it.
+    resumeStoppedProcesses();
     // A folder add still running stops at its next check; the play list is
     // saved once its rows are whole.
     listBusy() = false;

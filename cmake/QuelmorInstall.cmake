@@ -15,6 +15,11 @@ include(GNUInstallDirs)
 
 set(QUELMOR_PROGRAM_DIR "lib/quelmor" CACHE STRING "Folder under the prefix for the program and its Plugins")
 
+# The program tells an installed copy of itself by this layout.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/program_directory.cpp TARGET_DIRECTORY quelmor_platform APPEND
+             PROPERTY COMPILE_DEFINITIONS QUELMOR_PROGRAM_DIR="${QUELMOR_PROGRAM_DIR}"
+                                          QUELMOR_BIN_DIR="${CMAKE_INSTALL_BINDIR}")
+
 install(TARGETS quelmor RUNTIME DESTINATION ${QUELMOR_PROGRAM_DIR})
 install(CODE "
     set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

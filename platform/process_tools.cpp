@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/window_record.h"
 #include "platform/window_system.h"
@@ -41,6 +43,15 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The processes the suspend tool stopped, by id and start time (which tells
+// a reused id apart).
+struct StoppedProcess {
+    pid_t pid;
+    unsigned long long startTicks;
+};
+std::mutex stoppedLock;
+std::vector<StoppedProcess> stoppedByUs;
 
 // The fields of /proc/<pid>/stat after the command name, which may itself
 // hold spaces and parentheses: [0] is the state, [19] the start time.
@@ -177,11 +188,35 @@ ProcessToggle toggleWindowProcessSuspended(HWND hwnd) {
     ProcessHandle handle;
     const pid_t pid = checkProcess(hwnd, handle);
     if (!pid) return ProcessToggle::Refused;
-    const char state = processState(pid);
-    if (!state) return ProcessToggle::Refused;
+    std::string state;
+    unsigned long long started = 0;
+    if (!readStatFields(pid, state, started)) return ProcessToggle::Refused;
     // 't' is a process stopped under a debugger: SIGCONT does not move it,
     // but it is stopped all the same, so the press asks for it to go on.
-    const bool stopped = state == 'T' || state == 't';
+    const bool stopped = state[0] == 'T' || state[0] == 't';
     if (!handle.signal(stopped ? SIGCONT : SIGSTOP)) return ProcessToggle::Refused;
+    std::lock_guard lock(stoppedLock);
+    std::erase_if(stoppedByUs, [pid](const StoppedProcess& p) { return p.pid == pid; });
+    if (!stopped) stoppedByUs.push_back(StoppedProcess{pid, started});
     return stopped ? ProcessToggle::Resumed : ProcessToggle::Suspended;
+}
+
+int resumeStoppedProcesses() {
+    std::vector<StoppedProcess> stopped;
+    {
+        std::lock_guard lock(stoppedLock);
+        stopped.swap(stoppedByUs);
+    }
+    int resumed = 0;
+    for (const StoppedProcess& process : stopped) {
+        // The handle first: the start time read after it tells whether the
+        // handle reaches the process that was stopped or a later one.
+        ProcessHandle handle;
+        if (!handle.open(process.pid)) continue;
+        std::string state;
+        unsigned long long started = 0;
+        if (!readStatFields(process.pid, state, started) || started != process.startTicks) continue;
+        if (handle.signal(SIGCONT)) ++resumed;
+    }
+    return resumed;
 }

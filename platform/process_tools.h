@@ -31,7 +31,18 @@ enum class ProcessToggle { Refused, Suspended, Resumed };
 
 // Stops the window's process (SIGSTOP) when it runs, or continues it
 // (SIGCONT) when it is stopped, as /proc/<pid>/stat shows it now.
+//
+// A stop is a job-control stop here: a program stopped this way and left so
+// is killed with its shell when the terminal it came from closes, and a
+// stopped group that loses its parent gets SIGHUP. So every process this
+// player stopped is remembered (with its start time) until it is continued.
 ProcessToggle toggleWindowProcessSuspended(HWND hwnd);
+
+// Continues (SIGCONT) every process this player stopped and has not
+// continued since, when it is still the same process. Called by every ending
+// of the player; any thread, async-signal context excluded. Returns how many
+// were sent the signal.
+int resumeStoppedProcesses();
 
 // The process the checks above accept for the window, or 0.
 pid_t checkedWindowProcess(HWND hwnd);

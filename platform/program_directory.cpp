@@ -49,6 +49,24 @@ std::string configurationFolder() {
     return {};
 }
 
+#ifndef QUELMOR_PROGRAM_DIR
+#define QUELMOR_PROGRAM_DIR "lib/quelmor"
+#endif
+#ifndef QUELMOR_BIN_DIR
+#define QUELMOR_BIN_DIR "bin"
+#endif
+
+// A folder the install made: <prefix>/lib/quelmor/ with the link to the
+// program in <prefix>/bin/. Its files are the system's, not the user's, even
+// for a user (root) who could write there.
+bool installedFolder(const std::string& program) {
+    const std::string tail = "/" QUELMOR_PROGRAM_DIR "/";
+    if (program.size() <= tail.size() || !program.ends_with(tail)) return false;
+    const std::string prefix = program.substr(0, program.size() - tail.size());
+    struct stat info {};
+    return ::lstat((prefix + "/" QUELMOR_BIN_DIR "/quelmor").c_str(), &info) == 0;
+}
+
 }  // namespace
 
 std::u16string programDirectory() {
@@ -61,8 +79,10 @@ std::u16string programDirectory() {
 
 std::u16string settingsDirectoryFor(const std::u16string& programFolder) {
     const std::u16string program = withSeparator(programFolder);
+    const std::string programPath = utf16ToPath(program);
     // The effective ids decide, as they do for the files written there.
-    if (::faccessat(AT_FDCWD, utf16ToPath(program).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return program;
+    if (!installedFolder(programPath) && ::faccessat(AT_FDCWD, programPath.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return program;
     std::string base = configurationFolder();
     if (base.empty()) return program;
     if (base.back() != '/') base.push_back('/');

@@ -3,8 +3,10 @@
 // Plugins/ and resources/ always live in the folder of the running executable.
 // Settings.ini, PlayList.dcp and Scrobbler.dcp live there too when that folder
 // is writable (a copy unpacked into a folder of its own carries its files with
-// it); an installed copy, whose folder the user cannot write, keeps them in
-// $XDG_CONFIG_HOME/quelmor/ (by default ~/.config/quelmor/) instead.
+// it); an installed copy keeps them in $XDG_CONFIG_HOME/quelmor/ (by default
+// ~/.config/quelmor/) instead: one whose folder the user cannot write, and one
+// in the folder an install makes (<prefix>/lib/quelmor/ beside
+// <prefix>/bin/quelmor), also for root.
 #pragma once
 
 #include <string>
@@ -18,7 +20,8 @@ std::u16string programDirectory();
 std::u16string settingsDirectory();
 
 // The decision behind settingsDirectory() for a given program folder: the
-// program folder itself when this process may write into it, otherwise the
+// program folder itself when this process may write into it and no install
+// made it, otherwise the
 // user's configuration folder, created (mode 0700, parents as needed) when
 // missing. Both end in '/'. When no configuration folder can be found or made
 // the program folder is answered, so saving fails as it would have there.

@@ -191,7 +191,11 @@ private:
         return std::string(home && *home ? home : "/tmp") + "/.config/quelmor";
     }
     static std::string parentOf(const std::string& folder) { return folder.substr(0, folder.rfind('/')); }
+
+public:
     std::string filePath() const { return folderPath() + "/registry"; }
+
+private:
 
     std::string folder_;
     bool loaded_ = false;
@@ -215,6 +219,12 @@ void setRegistryFolder(const std::string& folder) {
     Registry& reg = registry();
     std::lock_guard guard(reg.lock);
     reg.setFolder(folder);
+}
+
+std::string registryFilePath() {
+    Registry& reg = registry();
+    std::lock_guard guard(reg.lock);
+    return reg.filePath();
 }
 
 LONG RegOpenKeyExW(HKEY parent, const char16_t* subKey, DWORD, DWORD, HKEY* result) {

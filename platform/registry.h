@@ -52,3 +52,5 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameUnits);
 // Tests give the registry a folder of their own; the store is reloaded from
 // there. An empty folder returns to the user's configuration folder.
 void setRegistryFolder(const std::string& folder);
+// The file the registry is saved to.
+std::string registryFilePath();

@@ -120,6 +120,10 @@ TEST(Install, EveryFileLandsInItsPlaceAndTheInstalledPlayerFindsItsPlugins) {
     int exitStatus = -1;
     ::waitpid(pid, &exitStatus, 0);
     EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+    // The program folder may be writable here (root): the files are the
+    // user's all the same.
+    EXPECT_TRUE(fs::exists(runtime / "config/quelmor/Settings.ini"));
+    EXPECT_FALSE(fs::exists(usr / "lib/quelmor/Settings.ini"));
 }
 
 }  // namespace

@@ -104,6 +104,23 @@ TEST(SettingsDirectory, ProgramFolderWhenWritableElseTheUserConfigurationFolder)
     }
 }
 
+// An installed program's folder is the system's even when this user (root)
+// may write into it; the same folder name without the install's link to the
+// program is a copy of the user's own.
+TEST(SettingsDirectory, AnInstalledProgramKeepsItsFilesInTheConfigurationFolder) {
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed);
+        test::TempDir dir;
+        const fs::path program = dir.path() / "usr/lib/quelmor";
+        fs::create_directories(program);
+        fs::create_directories(dir.path() / "usr/bin");
+        if (installed) fs::create_symlink("../lib/quelmor/quelmor", dir.path() / "usr/bin/quelmor");
+        ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "config").string());
+        EXPECT_EQ(utf16ToPath(settingsDirectoryFor(folderText(program))),
+                  (installed ? dir.path() / "config/quelmor/" : program / "").string());
+    }
+}
+
 TEST(SettingsDirectory, TestOverridePointsBothFoldersAtTheTestFolder) {
     test::TempDir dir;
     setProgramDirectoryOverride(pathToUtf16(dir.path().string()));

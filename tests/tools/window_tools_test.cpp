@@ -287,6 +287,30 @@ TEST_F(WindowTools, SuspendsAndResumesTheForegroundProcess) {
     EXPECT_NE(processState(victim.pid), 'T');
 }
 
+// A program left stopped dies with the terminal it came from: what the tool
+// stopped and nobody continued is continued when the player ends, once.
+TEST_F(WindowTools, ProcessesLeftStoppedAreContinuedAtTheEnd) {
+    Victim resumedByHand;
+    Victim leftStopped;
+    for (Victim* victim : {&resumedByHand, &leftStopped}) {
+        startVictim(*victim);
+        runWindowTool(39);
+        ASSERT_TRUE(test::pumpUntil([&] { return processState(victim->pid) == 'T'; }, 3000));
+    }
+    ASSERT_TRUE(becomesForeground(resumedByHand.window));
+    runWindowTool(39);
+    ASSERT_TRUE(test::pumpUntil([&] { return processState(resumedByHand.pid) != 'T'; }, 3000));
+    // Stopped again by someone else: not ours to continue.
+    ::kill(resumedByHand.pid, SIGSTOP);
+    ASSERT_TRUE(test::pumpUntil([&] { return processState(resumedByHand.pid) == 'T'; }, 3000));
+
+    EXPECT_EQ(resumeStoppedProcesses(), 1);
+    EXPECT_TRUE(test::pumpUntil([&] { return processState(leftStopped.pid) != 'T'; }, 3000));
+    EXPECT_EQ(processState(resumedByHand.pid), 'T');
+    EXPECT_EQ(resumeStoppedProcesses(), 0);
+    ::kill(resumedByHand.pid, SIGCONT);
+}
+
 TEST_F(WindowTools, TogglesAlwaysOnTop) {
     Victim victim;
     startVictim(victim);
