@@ -147,6 +147,22 @@ TEST_F(StartUp, TheFileListOpensTheMusicFolderAndComesBackWhereItWas) {
     EXPECT_EQ(settingOf(saved, "FilesSelected"), "12");
 }
 
+// A save killed half-way leaves its temporary beside the file: the next start
+// removes those of every file the player saves, and nothing else.
+TEST_F(StartUp, TemporariesOfKilledSavesAreRemovedAtStart) {
+    const fs::path config = media_ / "config";
+    fs::create_directories(config / "quelmor");
+    const std::vector<fs::path> abandoned = {config / "quelmor/registry.tmp-Ab12Cd", config / "mimeapps.list.tmp-9zYx8W",
+                                             player_.folder() / "PlayList.dcp.tmp-Qw3rTy"};
+    const std::vector<fs::path> others = {config / "mimeapps.list.XYZ123", config / "quelmor/registry.tmp-short"};
+    for (const fs::path& file : abandoned) test::writeFile(file, "half");
+    for (const fs::path& file : others) test::writeFile(file, "not ours");
+    const pid_t pid = startAndWaitForSave("", {"XDG_CONFIG_HOME=" + config.string()});
+    end(pid);
+    for (const fs::path& file : abandoned) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : others) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 // The scheduler state letter of a process ('T' when stopped), 0 when gone.
 char stateOf(pid_t pid) {
     const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
