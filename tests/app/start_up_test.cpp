@@ -224,7 +224,19 @@ pid_t startWithClosedOutput(const test::PlayerProcess& player, const std::vector
     return pid;
 }
 
-// The exit code, -2 for a signal, -1 while it still runs after timeoutMs.
+// Kills and reaps a started process that the test did not see end.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The exit code, -2 for a signal, -1 (killed) while it still runs after
+// timeoutMs.
 int waitExit(pid_t pid, int timeoutMs) {
     for (int waited = 0;; waited += 20) {
         int status = 0;
@@ -249,6 +261,7 @@ TEST_F(StartUp, OutputToAPipeNobodyReadsEndsNothing) {
                     "</include>\n<unknown-element/>\n</fontconfig>\n");
     const pid_t pid = startWithClosedOutput(player_, {}, {"FONTCONFIG_FILE=" + fonts.string()});
     ASSERT_GT(pid, 0);
+    const Reaper reaper{pid};
     ASSERT_TRUE(player_.waitForInstance());
     EXPECT_NE(test::PlayerProcess::windowOf(pid), 0u);
     for (int i = 0; i < 750 && !fs::exists(settingsPath()); ++i) sleepMs(20);
