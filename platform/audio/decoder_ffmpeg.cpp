@@ -620,44 +620,65 @@ void FfmpegDecoder::estimateLength() {
     if (frames > 0) format_.lengthFrames = static_cast<std::uint64_t>(frames);
 }
 
-// MPEG audio whose first frames differ in bit rate: the first frame says
-// nothing about the rest (an encoder spends few bits on a quiet start), so
-// the frame headers are walked to the end (a few bytes read per frame). A
-// walk stopped by damaged data counts the rest at the rate walked so far.
-// False for a constant bit rate, which the first frame measures exactly.
-// The demuxer's read position is kept.
+namespace {
+
+// Whether a frame somewhere in the file has another bit rate than `bitrate`:
+// a look at a few places spread over it (a frame there is one whose header is
+// followed by another header where it says the next frame starts).
+bool otherBitrateInside(AVIOContext* io, std::int64_t start, std::int64_t size, int bitrate, int rate) {
+    constexpr int Places = 8;
+    constexpr int Window = 4096;
+    std::uint8_t bytes[Window];
+    for (int place = 1; place < Places; ++place) {
+        const std::int64_t at = start + (size - start) * place / Places;
+        if (avio_seek(io, at, SEEK_SET) < 0) return false;
+        const int got = avio_read(io, bytes, Window);
+        for (int i = 0; i + 4 <= got; ++i) {
+            RawFrame frame;
+            RawFrame next;
+            if (!readMpegHeader(bytes + i, frame) || frame.rate != rate) continue;
+            if (i + frame.bytes + 4 > got || !readMpegHeader(bytes + i + frame.bytes, next) || next.rate != rate)
+                continue;
+            if (frame.bitrate != bitrate) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// MPEG audio whose frames differ in bit rate: the first frame says nothing
+// about the rest (an encoder spends few bits on a quiet start), so the frame
+// headers are walked to the end (a few bytes read per frame). A walk stopped
+// by damaged data counts the rest at the rate walked so far. False for a
+// constant bit rate, which the first frame measures exactly. The demuxer's
+// read position is kept.
 bool FfmpegDecoder::mpegLengthFromHeaders(std::int64_t start, std::int64_t size, std::int64_t& frames) {
-    constexpr int SampleFrames = 32;
     AVIOContext* io = demuxer_->pb;
     if (!containerIs(demuxer_, "mp3") || !io || !(io->seekable & AVIO_SEEKABLE_NORMAL)) return false;
     const std::int64_t here = avio_tell(io);
+    std::uint8_t header[4];
+    RawFrame first;
+    bool varies = avio_seek(io, start, SEEK_SET) >= 0 && avio_read(io, header, sizeof header) == sizeof header &&
+                  readMpegHeader(header, first) && otherBitrateInside(io, start, size, first.bitrate, first.rate);
     std::int64_t pos = start;
     std::int64_t samples = 0;
-    int rate = 0;
-    int firstBitrate = 0;
-    bool varies = false;
-    std::uint8_t header[4];
-    for (int count = 0; pos < size; ++count) {
+    while (varies && pos < size) {
         RawFrame frame;
         if (avio_seek(io, pos, SEEK_SET) < 0 || avio_read(io, header, sizeof header) != sizeof header ||
-            !readMpegHeader(header, frame) || (rate != 0 && frame.rate != rate)) {
+            !readMpegHeader(header, frame) || frame.rate != first.rate) {
             break;
         }
-        if (count == 0) {
-            rate = frame.rate;
-            firstBitrate = frame.bitrate;
-        }
-        varies = varies || frame.bitrate != firstBitrate;
-        if (count + 1 == SampleFrames && !varies) break;
         pos += frame.bytes;
         samples += frame.samples;
     }
     avio_seek(io, here, SEEK_SET);
-    if (!varies || rate == 0 || pos <= start) return false;
+    if (!varies || pos <= start) return false;
     // Up to a trailing tag the walk is exact; short of that, the rest is
     // counted at the bytes per sample walked.
     if (size - pos > 4096) samples = av_rescale(samples, size - start, pos - start);
-    frames = av_rescale(samples, format_.rate, rate);
+    frames = av_rescale(samples, format_.rate, first.rate);
     return frames > 0;
 }
 
