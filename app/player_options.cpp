@@ -123,7 +123,12 @@ void markNowPlayingRow(ListGrid& list, int row) {
 // The last track opened where it was left, not started.
 void resumeLastTrack(MainWindow& m, AppState& state, bool smallRead) {
     const std::u16string path(state.lastPlayedFile.view());
-    if (!state.isRememberPosInTrack || state.lastPlayedPos == -1 || path.empty() || isAddress(path)) return;
+    if (!state.isRememberPosInTrack || state.lastPlayedPos == -1 || path.empty() || isAddress(path)) {
+        // Nothing is resumed: the flag stays as it was read until a track
+        // plays, and is saved back unchanged.
+        playOrderState().fromPlayList = state.lastPlayedFromPL;
+        return;
+    }
     const std::uint32_t osdView = state.OSDView;
     state.OSDView = 2;
 

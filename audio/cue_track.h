@@ -8,10 +8,16 @@
 // installs the opener that does. GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // True when the path does not exist but its parent is an existing file.
+// The track's own name may hold '/' (a title with one, written as such):
+// then the nearest existing part of the path must be that file.
 bool isVirtualTrackPath(const char16_t* path);
+// Where the sheet's path ends in a virtual path: the index of the '/' after
+// it, npos when the path is no cue track.
+std::size_t virtualTrackSlash(const char16_t* path);
 
 // Opens the cue track at a virtual path for playback (not started) and
 // reports whether it plays. Installed by the media library.

@@ -119,11 +119,13 @@ void listCueTracksIntoFileBrowser(const TrackInfo& record, FileBrowser& browser)
     const FileCategory* style =
         categoryAt(media == MediaClass::None ? CategoryOtherFiles : static_cast<std::int32_t>(media));
     for (const CueListEntry& track : listing.tracks) {
-        std::u16string name = track.numberText + track.title;
+        std::u16string shown = track.title;
         if (!track.performer.empty() && !equalIgnoringCase(track.performer, listing.albumPerformer)) {
-            name += u" [" + track.performer + u"]";
+            shown += u" [" + track.performer + u"]";
         }
-        if (!listing.extension.empty()) name += u"." + listing.extension;
+        // Named as the play list names it, so that the entry is one file
+        // name inside the sheet whatever its title holds.
+        const std::u16string name = cueVirtualName(track.numberText, shown, listing.extension);
         const FileCategory* rowStyle = name == playingName ? categoryAt(CategoryNowPlaying) : style;
         if (!list.addRow()) break;
         list.setCellValue(FileIconColumn, rowStyle->icon);

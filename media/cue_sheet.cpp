@@ -369,6 +369,8 @@ bool openCueTrack(std::u16string_view virtualName, TrackInfo& record) {
                 std::int32_t duration = 0;
                 if (!cueTrackTimes(text, line, lengthMs, start, duration)) duration = 1;
                 placeCueTrack(start, duration, wasRestarting);
+                // The statistics know the track by its own length, not the file's.
+                record.length = std::max(duration, 1);
             }
         }
     }
@@ -381,7 +383,7 @@ bool openCueTrack(std::u16string_view virtualName, TrackInfo& record) {
 bool openCueTrackPath(const char16_t* virtualPath) {
     if (!virtualPath) return false;
     std::u16string_view path(virtualPath);
-    std::size_t slash = path.rfind(u'/');
+    std::size_t slash = virtualTrackSlash(virtualPath);
     if (slash == std::u16string_view::npos) return false;
     std::u16string sheet(path.substr(0, slash));
     TrackInfo record;

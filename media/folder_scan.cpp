@@ -38,6 +38,10 @@ CueHooks cueHooks;
 struct AddedPaths {
     std::u16string folder;
     std::vector<std::u16string> paths;
+    // The first row of this run: rows above it were there before and are
+    // never replaced, whatever their path.
+    int firstRow = 0;
+    std::int32_t nowPlayingBefore = 0;
 };
 AddedPaths* addedPaths = nullptr;
 
@@ -214,6 +218,29 @@ void restoreTail(ListGrid& grid, const std::vector<SavedRow>& tail) {
     }
 }
 
+// Takes out a row this run added, with its share of the totals. A row that
+// became the current one (it is the file now playing) gives the place back:
+// its number is the last one given, and the track is again one from outside
+// the list.
+void dropAddedRow(ListGrid& grid, int row, std::int32_t nowPlayingBefore) {
+    PlayOrderState& state = playOrderState();
+    const auto duration = static_cast<std::uint64_t>(std::max(0, value(grid, PlayListDuration, row)));
+    state.totalDuration -= std::min(state.totalDuration, duration);
+    if (value(grid, PlayListOrder, row) != -1) {
+        state.playedDuration -= std::min(state.playedDuration, duration);
+        if (state.playedCount > 0) --state.playedCount;
+        if (state.nowPlaying == row) {
+            state.nowPlaying = nowPlayingBefore;
+            state.fromPlayList = false;
+        }
+    }
+    int focus = grid.focusRow;
+    for (int i = 0; i < grid.rowCount; ++i) grid.rows[i].selected = i == row ? 1 : 0;
+    grid.deleteSelectedRows(true, false);
+    grid.focusRow = std::min(focus, std::max(0, grid.rowCount - 1));
+    playOrderChanged();
+}
+
 struct SelectedEntry {
     bool folder;
     std::u16string folderPath;  // the entry's folder, ending in '/'
@@ -312,20 +339,12 @@ void rememberAdded(const std::u16string& path) {
     addedPaths->paths.push_back(path);
     ListGrid* grid = mediaHost().playList();
     if (!grid) return;
-    // An audio file added just before its sheet gives way to the sheet's tracks.
-    for (int r = grid->rowCount - 1; r >= 0; --r) {
+    // An audio file added by this run just before its sheet gives way to the
+    // sheet's tracks.
+    for (int r = grid->rowCount - 1; r >= addedPaths->firstRow; --r) {
         std::u16string folder = text(*grid, PlayListFolder, r);
         if (!equalIgnoringCase(folder, addedPaths->folder)) break;
-        if (equalIgnoringCase(rowPath(r), path)) {
-            playOrderState().totalDuration -= std::min<std::uint64_t>(
-                playOrderState().totalDuration,
-                static_cast<std::uint64_t>(std::max(0, value(*grid, PlayListDuration, r))));
-            int focus = grid->focusRow;
-            for (int i = 0; i < grid->rowCount; ++i) grid->rows[i].selected = i == r ? 1 : 0;
-            grid->deleteSelectedRows(true, false);
-            grid->focusRow = std::min(focus, std::max(0, grid->rowCount - 1));
-            playOrderChanged();
-        }
+        if (equalIgnoringCase(rowPath(r), path)) dropAddedRow(*grid, r, addedPaths->nowPlayingBefore);
     }
 }
 
@@ -427,6 +446,8 @@ int addSelection(const AddSource& source) {
     const int before = playList->rowCount;
     PlayOrderState& state = playOrderState();
     const std::int32_t playingBefore = state.nowPlaying;
+    set.firstRow = before;
+    set.nowPlayingBefore = playingBefore;
     const bool playingInTail =
         playingBefore > focus && playingBefore - focus - 1 < static_cast<int>(tail.size());
     for (const SelectedEntry& entry : entries) {

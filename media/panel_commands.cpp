@@ -149,8 +149,14 @@ void playChosenFile(const std::u16string& path, bool restorePosition) {
     playCurrentAgain(restorePosition);
 }
 
+// The add commands are refused while a run goes on and in the drive list,
+// which holds no files.
+bool folderAddRefused(const FileBrowser& browser) {
+    return listBusy().load() || !browser.list || atDriveList(browser);
+}
+
 bool startFolderAdd(FileBrowser& browser) {
-    if (listBusy().load() || !browser.list || atDriveList(browser)) return false;
+    if (folderAddRefused(browser)) return false;
     FolderAddStarter starter;
     {
         std::lock_guard lock(starterMutex);
@@ -264,7 +270,8 @@ bool fileListKey(WPARAM key) {
             startFolderAdd(*browser);
             return true;
         case VK_F6:
-            if (listBusy().load()) return true;
+            // A refused add must not cost the list.
+            if (folderAddRefused(*browser)) return true;
             if (!ctrl) clearPlayList();
             startFolderAdd(*browser);
             return true;

@@ -69,6 +69,19 @@ void showError(int code) {
     MessageBoxA(0, text, "Error occurred", MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
+// A walk through the list skips rows that cannot be opened without a box
+// for each: only a file the user picks himself is worth one.
+class QuietOpens {
+public:
+    QuietOpens() : was_(audioEngine().quietOpen.exchange(true)) {}
+    ~QuietOpens() { audioEngine().quietOpen = was_; }
+    QuietOpens(const QuietOpens&) = delete;
+    QuietOpens& operator=(const QuietOpens&) = delete;
+
+private:
+    bool was_;
+};
+
 void endOfTrack() {
     MediaHost& host = mediaHost();
     PlayOrderState& state = playOrderState();
@@ -145,6 +158,7 @@ bool playNext(bool invertShuffle) {
     }
     // Every failed row is played (numbered) and the walk moves past it, so
     // the loop ends after each row was tried at most once.
+    const QuietOpens quiet;
     for (int attempt = 0; attempt <= rows; ++attempt) {
         int candidate = -1;
         if (shuffle) {
@@ -173,6 +187,7 @@ bool playNext(bool invertShuffle) {
 bool playPrevious(bool invertShuffle) {
     PlayOrderState& state = playOrderState();
     const bool shuffle = shuffleMode(invertShuffle);
+    const QuietOpens quiet;
     for (int attempt = 0; attempt <= rowCount(); ++attempt) {
         if (!nowPlayingInList()) return false;
         int candidate = -1;

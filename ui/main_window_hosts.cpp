@@ -6,6 +6,7 @@
 #include "audio/audio_engine.h"
 #include "audio/engine_events.h"
 #include "audio/stream_information.h"
+#include "media/cue_sheet.h"
 #include "media/folder_scan.h"
 #include "media/panel_commands.h"
 #include "media/play_list.h"
@@ -38,7 +39,7 @@ void refreshBrowserNow() {
     mainWindow().refreshFileBrowser(true);
 }
 
-class Hosts final : public EngineEvents, public TrackInfoList, public ScanEvents {
+class Hosts final : public EngineEvents, public TrackInfoList, public ScanEvents, public CueTrackEvents {
 public:
     // ---- EngineEvents ------------------------------------------------------
     HWND mainWindow() override { return ::mainWindow().window.hwnd; }
@@ -120,6 +121,13 @@ public:
         beginTrack(statLog(), record);
     }
 
+    // ---- CueTrackEvents ----------------------------------------------------
+    void cueTrackOpened(const TrackInfo& tags) override {
+        // A cue track is its own entry, known by the sheet's tags and its
+        // own length; the interval that follows is its time.
+        beginTrack(statLog(), tags);
+    }
+
     // ---- ScanEvents --------------------------------------------------------
     bool escapeHeld() override {
         // The worker never asks the display: the GUI thread clears the busy
@@ -186,6 +194,7 @@ void installMainWindowHosts() {
     setEngineEvents(&hosts);
     setTrackInfoList(&hosts);
     setScanEvents(&hosts);
+    setCueTrackEvents(&hosts);
     if (!installed) previousStarter = setFolderAddStarter(startWorker);
     installed = true;
 }
@@ -194,6 +203,7 @@ void removeMainWindowHosts() {
     if (&engineEvents() == &hosts) setEngineEvents(nullptr);
     if (trackInfoList() == &hosts) setTrackInfoList(nullptr);
     if (&scanEvents() == &hosts) setScanEvents(nullptr);
+    setCueTrackEvents(nullptr);
     if (installed) setFolderAddStarter(std::move(previousStarter));
     previousStarter = nullptr;
     installed = false;

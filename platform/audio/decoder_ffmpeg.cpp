@@ -94,6 +94,7 @@ struct RawFrame {
     int bytes = 0;
     int samples = 0;
     int rate = 0;
+    int bitrate = 0;  // bits per second; 0 where the header does not say
 };
 
 // An MPEG audio frame header (layers 1-3, MPEG-1, 2 and 2.5); false when the
@@ -117,6 +118,7 @@ bool readMpegHeader(const std::uint8_t* b, RawFrame& frame) {
     bool mpeg1 = version == 3;
     int row = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
     int bitrate = kbps[row][bitrateIndex - 1] * 1000;
+    frame.bitrate = bitrate;
     frame.rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     int padding = (h >> 9) & 1;
     if (layer == 1) {
@@ -608,12 +610,76 @@ void FfmpegDecoder::estimateLength() {
     std::int64_t frames = 0;
     if (av_get_bits_per_sample(parameters->codec_id) > 0 && parameters->block_align > 0 && parameters->sample_rate > 0) {
         frames = av_rescale(bytes / parameters->block_align, format_.rate, parameters->sample_rate);
+    } else if (mpegLengthFromHeaders(start, size, frames)) {
+        // A variable bit rate without a header that says so.
     } else if (firstPacketBytes_ > 0 && firstPacketDuration_ > 0) {
         frames = av_rescale(bytes, av_rescale_q(firstPacketDuration_, stream->time_base, outBase), firstPacketBytes_);
     } else if (parameters->bit_rate > 0) {
         frames = av_rescale(bytes * 8, format_.rate, parameters->bit_rate);
     }
     if (frames > 0) format_.lengthFrames = static_cast<std::uint64_t>(frames);
+}
+
+namespace {
+
+// Whether a frame somewhere in the file has another bit rate than `bitrate`:
+// a look at a few places spread over it (a frame there is one whose header is
+// followed by another header where it says the next frame starts).
+bool otherBitrateInside(AVIOContext* io, std::int64_t start, std::int64_t size, int bitrate, int rate) {
+    constexpr int Places = 8;
+    constexpr int Window = 4096;
+    std::uint8_t bytes[Window];
+    for (int place = 1; place < Places; ++place) {
+        const std::int64_t at = start + (size - start) * place / Places;
+        if (avio_seek(io, at, SEEK_SET) < 0) return false;
+        const int got = avio_read(io, bytes, Window);
+        for (int i = 0; i + 4 <= got; ++i) {
+            RawFrame frame;
+            RawFrame next;
+            if (!readMpegHeader(bytes + i, frame) || frame.rate != rate) continue;
+            if (i + frame.bytes + 4 > got || !readMpegHeader(bytes + i + frame.bytes, next) || next.rate != rate)
+                continue;
+            if (frame.bitrate != bitrate) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// MPEG audio whose frames differ in bit rate: the first frame says nothing
+// about the rest (an encoder spends few bits on a quiet start), so the frame
+// headers are walked to the end (a few bytes read per frame). A walk stopped
+// by damaged data counts the rest at the rate walked so far. False for a
+// constant bit rate, which the first frame measures exactly. The demuxer's
+// read position is kept.
+bool FfmpegDecoder::mpegLengthFromHeaders(std::int64_t start, std::int64_t size, std::int64_t& frames) {
+    AVIOContext* io = demuxer_->pb;
+    if (!containerIs(demuxer_, "mp3") || !io || !(io->seekable & AVIO_SEEKABLE_NORMAL)) return false;
+    const std::int64_t here = avio_tell(io);
+    std::uint8_t header[4];
+    RawFrame first;
+    bool varies = avio_seek(io, start, SEEK_SET) >= 0 && avio_read(io, header, sizeof header) == sizeof header &&
+                  readMpegHeader(header, first) && otherBitrateInside(io, start, size, first.bitrate, first.rate);
+    std::int64_t pos = start;
+    std::int64_t samples = 0;
+    while (varies && pos < size) {
+        RawFrame frame;
+        if (avio_seek(io, pos, SEEK_SET) < 0 || avio_read(io, header, sizeof header) != sizeof header ||
+            !readMpegHeader(header, frame) || frame.rate != first.rate) {
+            break;
+        }
+        pos += frame.bytes;
+        samples += frame.samples;
+    }
+    avio_seek(io, here, SEEK_SET);
+    if (!varies || pos <= start) return false;
+    // Up to a trailing tag the walk is exact; short of that, the rest is
+    // counted at the bytes per sample walked.
+    if (size - pos > 4096) samples = av_rescale(samples, size - start, pos - start);
+    frames = av_rescale(samples, format_.rate, first.rate);
+    return frames > 0;
 }
 
 void FfmpegDecoder::countPacketsForLength() {

@@ -67,6 +67,7 @@ private:
     void rebuildMetadataTags();
     void setTagBlock(DWORD kind, std::string block);
     void estimateLength();
+    [[nodiscard]] bool mpegLengthFromHeaders(std::int64_t start, std::int64_t size, std::int64_t& frames);
     std::int64_t toOutputFrames(std::int64_t streamTime) const;
     std::int64_t fromOutputFrames(std::int64_t frames) const;
     bool seekThroughIndex(std::int64_t time);

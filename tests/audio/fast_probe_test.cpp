@@ -169,3 +169,29 @@ TEST_F(FastProbeTest, TagBlocksAndDamagedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// An encoder spends few bits on a quiet start: without a VBR header the first
+// frame's bit rate says nothing about the rest. A constant bit rate keeps the
+// first frame's measure.
+TEST_F(FastProbeTest, AVariableBitRateWithoutAHeaderIsMeasuredByItsFrames) {
+    const char* const QuietThenNoise = "aevalsrc=if(lt(t\\,2)\\,0\\,random(0)-0.5):d=8:s=44100";
+    struct Length {
+        const char* name;
+        std::string arguments;
+    } const lengths[] = {
+        {"quiet_vbr.mp3", "-c:a libmp3lame -q:a 4 -write_xing 0"},
+        {"quiet_cbr.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0"},
+        {"quiet_vbr_tagged.mp3", "-c:a libmp3lame -q:a 4 -write_xing 0 -write_id3v1 1 -metadata title=End"},
+    };
+    for (const Length& l : lengths) {
+        SCOPED_TRACE(l.name);
+        test::makeAudio(*dir_, l.name, QuietThenNoise, l.arguments);
+        TrackInfo record;
+        ASSERT_TRUE(fastProbe(path(l.name).c_str(), record));
+        EXPECT_NEAR(record.length, 8000, 150);
+    }
+}
+
+}  // namespace

@@ -51,6 +51,9 @@ protected:
         // The sheet names album.wav; only album.flac exists.
         test::makeAudio(*dir_, "album.flac", "sine=frequency=440:duration=4:sample_rate=44100", "-ac 2");
         test::writeFile(*dir_ / "album.cue", Sheet);
+        test::writeFile(*dir_ / "slash.cue", "FILE \"album.wav\" WAVE\r\n"
+                                             "  TRACK 01 AUDIO\r\n    TITLE \"AC/DC\"\r\n    INDEX 01 00:00:00\r\n"
+                                             "  TRACK 02 AUDIO\r\n    TITLE \"B/C/D\"\r\n    INDEX 01 00:01:00\r\n");
         test::makeAudio(*dir_, "embedded.flac", "sine=frequency=440:duration=3",
                         "-metadata CUESHEET=\"FILE x.wav WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
                         "TRACK 02 AUDIO\r\nTITLE Later\r\nINDEX 01 00:02:00\r\n\"");
@@ -117,6 +120,7 @@ TEST_F(CuePlaybackTest, LastTrackRunsToTheFileEndAndAMissingTrackDoesNotPlay) {
     ASSERT_TRUE(openCueTrack(u"03 Third.wav", record));
     EXPECT_EQ(audioEngine().trackStartMs, 2493);
     EXPECT_NEAR(events_.seekBarLength, 4000 - 2493, 30);
+    EXPECT_EQ(record.length, events_.seekBarLength);  // the statistics know the track's own length
 
     ASSERT_TRUE(loadCueSheet(record, path("album.cue").c_str()));
     EXPECT_FALSE(openCueTrack(u"07 None.wav", record));
@@ -158,6 +162,34 @@ TEST_F(CuePlaybackTest, TracksListIntoThePlayListAndTheFileBrowser) {
     EXPECT_EQ(std::u16string(files.cellText(FileNameColumn, 0)), u"..");
     EXPECT_EQ(std::u16string(files.cellText(FileNameColumn, 2)), u"02 Second [Guest].wav");
     EXPECT_EQ(files.cell(FileIconColumn, 2)->value, fileCategories().at(CategoryNowPlaying)->icon);
+}
+
+TEST_F(CuePlaybackTest, ATitleWithASlashIsOneNameInsideItsSheet) {
+    TrackInfo record;
+    ASSERT_TRUE(loadCueSheet(record, path("slash.cue").c_str()));
+    ListGrid files(0, 0, 300, 200, nullptr);
+    ASSERT_TRUE(setupFileList(files));
+    FileBrowser browser;
+    browser.list = &files;
+    listCueTracksIntoFileBrowser(record, browser);
+    ASSERT_EQ(files.rowCount, 3);
+    EXPECT_EQ(std::u16string(files.cellText(FileNameColumn, 2)), u"02 B\u2215C\u2215D.wav");
+
+    // The name the browser and the play list give, and the title as written
+    // (a path saved or handed in so), both play the track.
+    const std::u16string sheet = path("slash.cue");
+    for (const std::u16string& name : {std::u16string(files.cellText(FileNameColumn, 2)), std::u16string(u"02 B/C/D.wav")}) {
+        SCOPED_TRACE(utf16ToUtf8(name));
+        const std::u16string virtualPath = sheet + u"/" + name;
+        EXPECT_TRUE(isVirtualTrackPath(virtualPath.c_str()));
+        EXPECT_EQ(virtualTrackSlash(virtualPath.c_str()), sheet.size());
+        setNowPlayingPath(virtualPath.c_str());
+        EXPECT_TRUE(playNowPlaying(true));
+        EXPECT_EQ(audioEngine().trackStartMs, 1000);
+    }
+    // A missing file below a folder is no track, however deep.
+    for (const std::u16string& missing : {path("gone/x.wav"), path("gone/deeper/x.wav"), path("album.flac")})
+        EXPECT_FALSE(isVirtualTrackPath(missing.c_str())) << utf16ToUtf8(missing);
 }
 
 TEST_F(CuePlaybackTest, SingleFileSheetMergesWithItsAudioEntry) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/playback_channel.h"
 #include "core/app_state.h"
 #include "core/file_categories.h"
 #include "gui/file_browser.h"
@@ -97,6 +98,18 @@ protected:
         for (int r = 0; r < playList_->rowCount; ++r) out.push_back(utf16ToUtf8(playListItem(r).name));
         return out;
     }
+    // A list in the play list's layout with the selected entries folder/name.ext.
+    static void selectEntries(ListGrid& source, const std::u16string& folder, const char16_t* name,
+                              std::initializer_list<const char16_t*> extensions) {
+        setUpPlayListColumns(source);
+        for (const char16_t* extension : extensions) {
+            source.addRow();
+            source.setCellText(PlayListFolder, -1, folder.c_str(), -1);
+            source.setCellText(PlayListName, -1, name, -1);
+            source.setCellText(PlayListExtension, -1, extension, -1);
+            source.rows[source.rowCount - 1].selected = 1;
+        }
+    }
     // The file browser showing `folder`, focused on the entry `focus`.
     AddSource browserAt(ListGrid& list, const fs::path& folder, const char16_t* focus = u"..") {
         setupFileList(list);
@@ -154,19 +167,52 @@ TEST_F(FolderScanTest, CueSheetAndItsAudioFileGiveOnlyTheSheetsTracksInEitherOrd
         playList_->rowCount = 0;
         playOrderState() = PlayOrderState{};
         ListGrid source(0, 0, 300, 200, noCallback);
-        setUpPlayListColumns(source);
-        for (const char16_t* extension :
-             audioFirst ? std::vector{u"wav", u"cue"} : std::vector{u"cue", u"wav"}) {
-            source.addRow();
-            source.setCellText(PlayListFolder, -1, folder.c_str(), -1);
-            source.setCellText(PlayListName, -1, u"Album", -1);
-            source.setCellText(PlayListExtension, -1, extension, -1);
-            source.rows[source.rowCount - 1].selected = 1;
+        if (audioFirst) {
+            selectEntries(source, folder, u"Album", {u"wav", u"cue"});
+        } else {
+            selectEntries(source, folder, u"Album", {u"cue", u"wav"});
         }
         addSelection({&source, false, {}});
         ASSERT_EQ(names(), std::vector<std::string>{"01 Track"});
         EXPECT_EQ(playOrderState().totalDuration, 1000u);
     }
+}
+
+TEST_F(FolderScanTest, ASheetReplacesOnlyTheAudioRowItsOwnAddBrought) {
+    wav(root_ / "Album.wav", "1");
+    test::writeFile(root_ / "Album.cue", "FILE \"Album.wav\" WAVE\n");
+    const std::u16string folder = utf8ToUtf16(root_.string() + "/");
+    PlayOrderState& state = playOrderState();
+
+    // An older row of the audio file, playing from the list, stays.
+    appendRow(folder.c_str(), u"Album", u"wav", 1000, false);
+    playRowNumber(0);
+    state.fromPlayList = true;
+    state.playedDuration = 1000;
+    ListGrid sheetOnly(0, 0, 300, 200, noCallback);
+    selectEntries(sheetOnly, folder, u"Album", {u"cue"});
+    addSelection({&sheetOnly, false, {}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"Album", "01 Track"}));
+    EXPECT_EQ(state.nowPlaying, 0);
+    EXPECT_EQ(playListItem(0).order, 0);
+    EXPECT_EQ(state.playedCount, 1u);
+    EXPECT_EQ(state.totalDuration, 2000u);
+
+    // The file playing from the browser: its row of this add became the
+    // current one, and gives that back when the sheet replaces it.
+    playList_->clearRows(true);
+    state = PlayOrderState{};
+    setNowPlayingPath((folder + u"Album.wav").c_str());
+    ListGrid both(0, 0, 300, 200, noCallback);
+    selectEntries(both, folder, u"Album", {u"wav", u"cue"});
+    addSelection({&both, false, {}});
+    setNowPlayingPath(nullptr);
+    EXPECT_EQ(names(), std::vector<std::string>{"01 Track"});
+    EXPECT_EQ(playListItem(0).order, -1);
+    EXPECT_EQ(state.playedCount, 0u);
+    EXPECT_EQ(state.playedDuration, 0u);
+    EXPECT_EQ(state.totalDuration, 1000u);
+    EXPECT_FALSE(state.fromPlayList);
 }
 
 TEST_F(FolderScanTest, EscapeKeepsTheRowsAddedSoFarAndTheTail) {

@@ -285,6 +285,10 @@ TEST_F(PanelCommands, AddAndReplaceStartTheWorkerUnlessBusy) {
     fileKey(VK_F6);  // busy: not even the clearing happens
     EXPECT_EQ(list.grid->rowCount, 2);
     listBusy() = false;
+    fileKey(VK_F1, {VK_MENU});
+    fileKey(VK_F6);  // the drive list has nothing to add: the list stays too
+    EXPECT_EQ(list.grid->rowCount, 2);
+    ASSERT_TRUE(showFolder(folder(media_)));
     fileKey(VK_F6);
     EXPECT_EQ(list.grid->rowCount, 0);
     EXPECT_EQ(playOrderState().totalDuration, 0u);

@@ -18,6 +18,7 @@
 #include "platform/shutdown.h"
 #include "tests/media/play_list_host.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -162,11 +163,20 @@ TEST_F(PlayOrder, RowsThatFailAreSkippedAndAllFailingEndsTheWalk) {
         EXPECT_FALSE(playNext(false));
         EXPECT_EQ(state.playedCount, 4u);
     }
+    // Walking on skips them without a box each; a row the user picks
+    // himself still says why it does not play.
     RecordingHost allBroken;
     addFiles({"broken.mp3", "missing.wav", "broken.mp3"});
     appState().isShuffle = false;
+    audioEngine().quietOpen = false;
+    test::MessageBoxRecorder boxes;
     EXPECT_FALSE(playNext(false));
     EXPECT_EQ(allBroken.orders(), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_FALSE(playPrevious(false));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(audioEngine().quietOpen.load());
+    EXPECT_FALSE(playRow(1, false, false));
+    EXPECT_EQ(boxes.countWithText(u"Can't play file"), 1);
 }
 
 TEST_F(PlayOrder, TheTickPlaysOnAtTheEndOfATrackAndStopsAtTheEndOfTheList) {
