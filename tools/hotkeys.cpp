@@ -57,9 +57,7 @@ constexpr std::array<HotkeyEntry, HotkeyCount> DefaultHotkeys{{
     {u"显示活动窗口的HWND", None, VK_LAUNCH_MAIL, false},
     {u"切换活动窗口的“置顶”参数", WinShift, 0x54, false},
     {u"在活动窗口中锁定鼠标指针", WinCtrl, VK_DELETE, false},
-    // A program left stopped would die with its terminal: the player
-    // continues it when it ends, and the caption says so.
-    {u"切换挂起的活动进程。退出时恢复运行。", CtrlAlt, VK_SPACE, false},
+    {u"切换挂起的活动进程", CtrlAlt, VK_SPACE, false},
     {u"重新开始回放当前音轨", Win, VK_RETURN, false},
     {u"重新开始窗口 Aero", MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F1, false},
 }};
