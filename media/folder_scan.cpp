@@ -47,6 +47,13 @@ AddedPaths* addedPaths = nullptr;
 
 int filesSinceRefresh = 0;
 
+// The folders one add has been in, by device and inode: a folder reached
+// again through a symbolic link (a link to a parent, two folders linking to
+// each other, the loops of /sys), or selected beside a folder that links to
+// it, is not walked twice.
+using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
+VisitedFolders* visitedFolders = nullptr;  // of the running add
+
 std::mutex workerLock;
 // Never destroyed: closing the player does not wait for a running scan.
 std::thread* worker = nullptr;
@@ -302,10 +309,6 @@ void addEntry(const SelectedEntry& entry, ListGrid& playList) {
     if (isMediaExtension(extension) || isCueExtension(extension)) addPath(entry.folderPath, name, extension);
 }
 
-// The folders one walk has been in, by device and inode: a folder reached
-// again through a symbolic link (a link to a parent, two folders linking to
-// each other, the loops of /sys) is not walked twice.
-using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
 
 // False when the folder was visited before in this walk or cannot be read.
 bool firstVisit(const std::u16string& folder, VisitedFolders& visited) {
@@ -446,6 +449,10 @@ bool mayAdd(const std::u16string& path) {
 }
 
 void scanFolder(const std::u16string& folder, int depth) {
+    if (visitedFolders) {
+        scanTree(folder, depth, *visitedFolders);
+        return;
+    }
     VisitedFolders visited;
     scanTree(folder, depth, visited);
 }
@@ -458,6 +465,8 @@ int addSelection(const AddSource& source) {
     }
     AddedPaths set;
     addedPaths = &set;
+    VisitedFolders visited;
+    visitedFolders = &visited;
     listBusy() = true;
     std::vector<SelectedEntry> entries = selectedEntries(source);
 
@@ -480,6 +489,7 @@ int addSelection(const AddSource& source) {
     for (int r = 0; r < source.grid->rowCount; ++r) source.grid->rows[r].selected = 0;
     for (int r = 0; r < playList->rowCount; ++r) playList->rows[r].selected = 0;
     addedPaths = nullptr;
+    visitedFolders = nullptr;
     currentEvents->scanFinished(added > 0 ? before + added - 1 : -1);
     mediaHost().postRedrawPlayList();
     mediaHost().postRedrawStatus();

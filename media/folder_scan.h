@@ -63,7 +63,8 @@ void addPath(const std::u16string& folder, const std::u16string& name, const std
 
 // Scan folder: every media file and cue sheet below `folder` (ending in '/'),
 // subfolders first, each folder's entries in natural name order, and every
-// folder once (a folder reached again through a symbolic link is skipped).
+// folder once per add (a folder reached again through a symbolic link is
+// skipped).
 // The files go in batches of up to 51 as they are probed. Stops when the busy
 // flag is cleared (Escape, or an ending signal).
 void scanFolder(const std::u16string& folder, int depth);

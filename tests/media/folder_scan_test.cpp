@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -258,10 +259,11 @@ TEST_F(FolderScanTest, EachFolderIsAddedInNaturalNameOrder) {
     EXPECT_EQ(names(), (std::vector<std::string>{"CD2 a", "CD10 a", "Track 1", "Track 2", "track 3", "Track 10"}));
 }
 
-// Folders reached again through symbolic links are walked once: two folders
-// that link to each other (once or twice each) and a link back to the top
-// add each file once, and the walk ends. A walk that went round would run
-// into the Escape the events give after 1000 checks and add far more rows.
+// Folders reached again through symbolic links are walked once per add: two
+// folders that link to each other (once or twice each), both selected, and a
+// link back to the top add each file once, and the walk ends. A walk that
+// went round would run into the Escape the events give after 1000 checks and
+// add far more rows.
 TEST_F(FolderScanTest, FoldersReachedAgainThroughLinksAreWalkedOnce) {
     const struct {
         const char* name;
@@ -283,12 +285,12 @@ TEST_F(FolderScanTest, FoldersReachedAgainThroughLinksAreWalkedOnce) {
         emptyPlayList();
         events_.escapeAfter = 1000;
         ListGrid browser(0, 0, 300, 200, noCallback);
-        addSelection(browserAt(browser, dir_.path(), utf8ToUtf16(c.name).c_str()));
-        // A first: B is reached through A's link (when there is one) and
-        // never again.
-        const std::vector<std::string> expected =
-            c.linksEach > 0 ? std::vector<std::string>{"b", "a"} : std::vector<std::string>{"a", "b"};
-        EXPECT_EQ(names(), expected);
+        addSelection(browserAt(browser, top));  // the whole folder: A and B
+        // Whichever comes first reaches the other through its link; neither
+        // is walked again.
+        std::vector<std::string> rows = names();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (std::vector<std::string>{"a", "b"}));
     }
 }
 
