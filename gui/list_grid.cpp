@@ -273,7 +273,12 @@ bool ListGrid::setCellText(int column, int row, const char16_t* text, int length
     target->text = stored;
     target->borrowed = holder;
     target->group = CellGroupPlain;
-    measureCell(column, at);
+    if (workerFill) {
+        target->width = 0;
+        rows[at].staleWidths = 1;
+    } else {
+        measureCell(column, at);
+    }
     return true;
 }
 
@@ -465,6 +470,18 @@ void ListGrid::remeasureColumn(int column, int firstRow, int rowLimit) {
     for (int r = std::max(firstRow, 0); r < end; ++r) measureCell(column, r);
 }
 
+void ListGrid::beginWorkerFill() {
+    workerFill = true;
+}
+
+void ListGrid::endWorkerFill() {
+    if (!workerFill) return;
+    workerFill = false;
+    for (int r = 0; r < rowCount; ++r) {
+        if (rows[r].staleWidths) measureStaleRow(r);
+    }
+}
+
 // ---- Focus and view --------------------------------------------------------
 
 int ListGrid::visibleHBarHeight() const {
@@ -485,6 +502,7 @@ int ListGrid::fullRows(bool withScrollBar) const {
 }
 
 void ListGrid::notifyFocus(int previous) {
+    if (workerFill) return;
     callBack(WM_COMMAND, ListFocusChanged, previous);
 }
 

@@ -170,6 +170,15 @@ public:
     // contentWidth from the rows firstRow .. min(rowCount, rowLimit) - 1.
     // Whoever gives the list another font re-measures its columns with this.
     void remeasureColumn(int column, int firstRow, int rowLimit);
+    // Another thread is about to fill the rows while the list rests (neither
+    // paints nor takes input). Until endWorkerFill, set texts are left
+    // unmeasured and focus changes are not reported: both would reach the GUI
+    // thread's drawing objects and widgets from that thread. endWorkerFill
+    // (GUI thread, after the filling thread's last change) measures what came
+    // in. Both on the GUI thread.
+    void beginWorkerFill();
+    void endWorkerFill();
+    bool workerFilling() const { return workerFill; }
     // First row whose cell text is exactly text, or -1.
     int findRow(int column, const char16_t* text) const;
     // Drops every row; with reallocate a fresh one-row array is ready and the
@@ -349,6 +358,7 @@ private:
 
     int resizeGrabOffset = 0;
     HDC privateDC = nullptr;
+    bool workerFill = false;  // see beginWorkerFill
     // The widths of the last short texts measured, with the font they were
     // measured in.
     struct WidthMemo {

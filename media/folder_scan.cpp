@@ -1,15 +1,18 @@
 #include "media/folder_scan.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "audio/fast_probe.h"
 #include "core/app_state.h"
 #include "core/file_categories.h"
+#include "core/natural_compare.h"
 #include "core/text_case.h"
 #include "core/text_utils.h"
 #include "gui/file_browser.h"
@@ -19,6 +22,7 @@
 #include "media/play_list.h"
 #include "platform/code_page.h"
 #include "platform/directory_listing.h"
+#include "platform/session_end.h"
 
 namespace {
 
@@ -46,6 +50,13 @@ struct AddedPaths {
 AddedPaths* addedPaths = nullptr;
 
 int filesSinceRefresh = 0;
+
+// The folders one add has been in, by device and inode: a folder reached
+// again through a symbolic link (a link to a parent, two folders linking to
+// each other, the loops of /sys), or selected beside a folder that links to
+// it, is not walked twice.
+using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
+VisitedFolders* visitedFolders = nullptr;  // of the running add
 
 std::mutex workerLock;
 // Never destroyed: closing the player does not wait for a running scan.
@@ -92,6 +103,13 @@ void splitName(const std::u16string& fileName, std::u16string& name, std::u16str
     auto dot = fileName.rfind(u'.');
     name = dot == std::u16string::npos ? fileName : fileName.substr(0, dot);
     extension = dot == std::u16string::npos ? std::u16string() : fileName.substr(dot + 1);
+}
+
+std::u16string extensionOf(const std::u16string& fileName) {
+    std::u16string name;
+    std::u16string extension;
+    splitName(fileName, name, extension);
+    return extension;
 }
 
 void appendProbed(const std::u16string& folder, const std::u16string& name, const std::u16string& extension,
@@ -159,8 +177,11 @@ void probeAll(const std::u16string& folder, const std::vector<std::u16string>& f
     for (std::thread& helper : helpers) helper.join();
 }
 
+// Escape, or an ending signal: a walk on the GUI thread (a hand-over at
+// start-up, a drop) keeps the loop from running the session's ending until
+// it stops.
 void checkEscape() {
-    if (currentEvents->escapeHeld()) listBusy() = false;
+    if (currentEvents->escapeHeld() || sessionEndNoted()) listBusy() = false;
 }
 
 // The rows after the focused row, kept aside while an add runs.
@@ -315,6 +336,88 @@ void addEntry(const SelectedEntry& entry, ListGrid& playList) {
     if (isMediaExtension(extension) || isCueExtension(extension)) addPath(entry.folderPath, name, extension);
 }
 
+
+// False when the folder was visited before in this walk or cannot be read.
+bool firstVisit(const std::u16string& folder, VisitedFolders& visited) {
+    struct stat info {};
+    if (::stat(utf16ToPath(folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return visited.emplace(info.st_dev, info.st_ino).second;
+}
+
+// The folder's entries without "." and "..", in natural name order. Linux
+// lists a folder in the order its file system keeps (hash order on most),
+// where people expect an album's tracks in name order; an exact tie falls
+// back to the bytes so the order never depends on the listing.
+bool sortedEntries(const std::u16string& folder, std::vector<FolderEntry>& entries) {
+    DirectoryListing listing;
+    if (!listing.open(folder)) return false;
+    FolderEntry entry;
+    while (listBusy().load() && listing.next(entry)) {
+        if (entry.name == u"." || entry.name == u"..") continue;
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        const int order = naturalCompare(a.name.c_str(), b.name.c_str());
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    return true;
+}
+
+// Adds the files of one folder in batches: each batch is probed (on several
+// threads when large) and its rows go in before the next batch is probed,
+// so Escape keeps everything up to the batch it came in.
+void addFiles(const std::u16string& folder, const std::vector<std::u16string>& files) {
+    for (std::size_t first = 0; first < files.size() && listBusy().load(); first += FilesPerRefresh) {
+        const std::size_t end = std::min(files.size(), first + FilesPerRefresh);
+        std::vector<std::u16string> audio;
+        for (std::size_t i = first; i < end; ++i) {
+            if (!isCueExtension(extensionOf(files[i]))) audio.push_back(files[i]);
+        }
+        std::unique_ptr<Probe[]> probes;
+        probeAll(folder, audio, probes);
+        std::size_t next = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            checkEscape();
+            if (!listBusy().load()) return;
+            std::u16string name;
+            std::u16string extension;
+            splitName(files[i], name, extension);
+            if (isCueExtension(extension)) {
+                addPathWith(folder, name, extension, nullptr, false);
+            } else {
+                Probe& probe = probes[next++];
+                addPathWith(folder, name, extension, &probe.record, probe.opened);
+            }
+            if (++filesSinceRefresh >= FilesPerRefresh) {
+                filesSinceRefresh = 0;
+                currentEvents->scanProgress();
+                mediaHost().postRedrawPlayList();
+            }
+        }
+    }
+}
+
+// Subfolders first (each walked whole before the next), then the media
+// files and cue sheets of the folder itself. Stops when the busy flag is
+// cleared.
+void scanTree(const std::u16string& folder, int depth, VisitedFolders& visited) {
+    checkEscape();
+    if (!listBusy().load() || !firstVisit(folder, visited)) return;
+    std::vector<FolderEntry> entries;
+    if (!sortedEntries(folder, entries)) return;  // a folder that cannot be listed is skipped
+    for (const FolderEntry& entry : entries) {
+        if (!listBusy().load()) return;
+        if (entry.directory) scanTree(folder + entry.name + u"/", depth + 1, visited);
+    }
+    std::vector<std::u16string> files;
+    for (const FolderEntry& entry : entries) {
+        if (entry.directory || entry.name.find(u'.') == std::u16string::npos) continue;
+        const std::u16string extension = extensionOf(entry.name);
+        if (isMediaExtension(extension) || isCueExtension(extension)) files.push_back(entry.name);
+    }
+    addFiles(folder, files);
+}
+
 }  // namespace
 
 void setScanEvents(ScanEvents* events) {
@@ -365,69 +468,12 @@ bool mayAdd(const std::u16string& path) {
 }
 
 void scanFolder(const std::u16string& folder, int depth) {
-    checkEscape();
-    if (!listBusy().load()) return;
-    DirectoryListing listing;
-    FolderEntry entry;
-    if (!listing.open(folder)) return;  // a folder that cannot be listed is skipped
-    // Pass 1: subfolders at once, in the order the system lists them. A
-    // symbolic link to a folder is followed, but never back into a folder
-    // the walk is already inside.
-    while (listBusy().load() && listing.next(entry)) {
-        if (!entry.directory || entry.name == u"." || entry.name == u"..") continue;
-        std::u16string sub = folder + entry.name + u"/";
-        struct stat there {};
-        std::string subBytes = utf16ToPath(folder + entry.name);  // no '/': lstat must not follow the link
-        if (::lstat(subBytes.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
-            char* real = ::realpath(subBytes.c_str(), nullptr);
-            char* mine = ::realpath(utf16ToPath(folder).c_str(), nullptr);
-            bool loops = real && mine && (std::string(mine) + "/").starts_with(std::string(real) + "/");
-            std::free(real);
-            std::free(mine);
-            if (loops) continue;
-        }
-        scanFolder(sub, depth + 1);
+    if (visitedFolders) {
+        scanTree(folder, depth, *visitedFolders);
+        return;
     }
-    listing.close();
-    if (!listBusy().load() || !listing.open(folder)) return;
-    // Pass 2: the media files and cue sheets of this folder, probed together.
-    std::vector<std::u16string> files;
-    while (listBusy().load() && listing.next(entry)) {
-        if (entry.directory) continue;
-        std::u16string name;
-        std::u16string extension;
-        if (entry.name.find(u'.') == std::u16string::npos) continue;
-        splitName(entry.name, name, extension);
-        if (isMediaExtension(extension) || isCueExtension(extension)) files.push_back(entry.name);
-    }
-    std::unique_ptr<Probe[]> probes;
-    std::vector<std::u16string> audio;
-    for (const std::u16string& file : files) {
-        std::u16string name;
-        std::u16string extension;
-        splitName(file, name, extension);
-        if (!isCueExtension(extension)) audio.push_back(file);
-    }
-    probeAll(folder, audio, probes);
-    std::size_t next = 0;
-    for (const std::u16string& file : files) {
-        checkEscape();
-        if (!listBusy().load()) break;
-        std::u16string name;
-        std::u16string extension;
-        splitName(file, name, extension);
-        if (isCueExtension(extension)) {
-            addPathWith(folder, name, extension, nullptr, false);
-        } else {
-            Probe& probe = probes[next++];
-            addPathWith(folder, name, extension, &probe.record, probe.opened);
-        }
-        if (++filesSinceRefresh >= FilesPerRefresh) {
-            filesSinceRefresh = 0;
-            currentEvents->scanProgress();
-            mediaHost().postRedrawPlayList();
-        }
-    }
+    VisitedFolders visited;
+    scanTree(folder, depth, visited);
 }
 
 int addSelection(const AddSource& source) {
@@ -438,6 +484,8 @@ int addSelection(const AddSource& source) {
     }
     AddedPaths set;
     addedPaths = &set;
+    VisitedFolders visited;
+    visitedFolders = &visited;
     listBusy() = true;
     std::vector<SelectedEntry> entries = selectedEntries(source);
 
@@ -462,6 +510,7 @@ int addSelection(const AddSource& source) {
     for (int r = 0; r < source.grid->rowCount; ++r) source.grid->rows[r].selected = 0;
     for (int r = 0; r < playList->rowCount; ++r) playList->rows[r].selected = 0;
     addedPaths = nullptr;
+    visitedFolders = nullptr;
     currentEvents->scanFinished(added > 0 ? before + added - 1 : -1);
     mediaHost().postRedrawPlayList();
     mediaHost().postRedrawStatus();
@@ -474,7 +523,15 @@ bool startAddSelection(const AddSource& source) {
     if (listBusy().exchange(true)) return false;       // a run is going on
     if (worker && worker->joinable()) worker->join();  // the previous run has ended; reap it
     if (!worker) worker = new std::thread;
-    *worker = std::thread([source] { addSelection(source); });
+    // The worker must not measure texts: measuring uses the GUI thread's
+    // drawing objects. The rows it adds are measured once the run is over.
+    if (ListGrid* playList = mediaHost().playList()) playList->beginWorkerFill();
+    *worker = std::thread([source] {
+        // Named for debuggers and process listings; the probing threads it
+        // starts take the name too.
+        pthread_setname_np(pthread_self(), "folder add");
+        addSelection(source);
+    });
     return true;
 }
 

@@ -9,7 +9,8 @@
 // hand-over and dropped files. For the whole run the list busy flag is set;
 // clearing it (Escape) ends the run after the current file, and the rows
 // after the focus are still put back. The worker appends rows to the grid
-// and never paints: repaints are posted through MediaHost and ScanEvents.
+// and never paints nor measures (ListGrid::beginWorkerFill): repaints are
+// posted through MediaHost and ScanEvents.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +62,11 @@ void setCueHooks(const CueHooks& hooks);
 void addPath(const std::u16string& folder, const std::u16string& name, const std::u16string& extension);
 
 // Scan folder: every media file and cue sheet below `folder` (ending in '/'),
-// subfolders first, in the order the system lists them. Stops when the busy
-// flag is cleared.
+// subfolders first, each folder's entries in natural name order, and every
+// folder once per add (a folder reached again through a symbolic link is
+// skipped).
+// The files go in batches of up to 51 as they are probed. Stops when the busy
+// flag is cleared (Escape, or an ending signal).
 void scanFolder(const std::u16string& folder, int depth);
 
 // The added-paths set of the running add: a cue sheet's audio file is

@@ -22,10 +22,15 @@ bool handlerRan = false;
 bool handlerRunning = false;
 bool watching = false;
 int signalPipe[2] = {-1, -1};
+// Set by the signal handler (lock-free, so safe there); long work on the GUI
+// thread looks at it to stop early so the loop can run the handler.
+std::atomic<bool> signalNoted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Async-signal-safe: one byte into the pipe; the loop does the rest.
 extern "C" void noteSignal(int) {
     const int saved = errno;
+    signalNoted.store(true);
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -77,6 +82,10 @@ void setSessionEndHandler(void (*handler)()) {
         watching = true;
     }
     setSignalAction(noteSignal);
+}
+
+bool sessionEndNoted() {
+    return signalNoted.load();
 }
 
 namespace session {

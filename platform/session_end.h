@@ -27,3 +27,8 @@
 // thread that runs the loop. Installs the signal handlers on first use; a null
 // handler restores the default action of the three signals.
 void setSessionEndHandler(void (*handler)());
+
+// True once an ending signal has come in (any thread). Work that keeps the
+// GUI thread from its loop (a folder walk) stops when it sees this, so the
+// handler runs.
+[[nodiscard]] bool sessionEndNoted();

@@ -171,6 +171,7 @@ void folderAddDone(int lastAddedRow) {
     // Another run may have started since; its own end repaints.
     if (playListResting() || !m.ready) return;
     ListGrid* list = m.playListGrid;
+    if (list) list->endWorkerFill();
     if (list && lastAddedRow >= 0 && lastAddedRow < list->rowCount) list->setFocusRow(lastAddedRow);
     if (browserRefreshPending) refreshBrowserNow();
     m.repaintPlayList();

@@ -22,23 +22,30 @@ void endPlayListWorker() {
     if (workerRuns.fetch_sub(1) <= 0) workerRuns.store(0);
 }
 
+bool PlayListGrid::resting() {
+    if (playListResting()) return true;
+    // The rows the worker added are measured here, on the GUI thread.
+    endWorkerFill();
+    return false;
+}
+
 LRESULT PlayListGrid::onMouse(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (playListResting()) return 0;
+    if (resting()) return 0;
     return ListGrid::onMouse(message, wParam, lParam);
 }
 
 bool PlayListGrid::onKey(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (playListResting()) return false;
+    if (resting()) return false;
     return ListGrid::onKey(message, wParam, lParam);
 }
 
 bool PlayListGrid::onTick() {
-    if (playListResting()) return false;
+    if (resting()) return false;
     return ListGrid::onTick();
 }
 
 bool PlayListGrid::paint() {
     // What was painted last stays on the screen until the run ends.
-    if (playListResting()) return visible;
+    if (resting()) return visible;
     return ListGrid::paint();
 }

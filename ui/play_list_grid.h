@@ -7,7 +7,9 @@
 // The run counter is raised on the GUI thread before a worker starts and
 // lowered by the worker after its last change to the rows; Escape clears
 // the busy flag at once, but the worker still puts the saved tail back, so
-// the busy flag alone cannot tell that the rows are quiet.
+// the busy flag alone cannot tell that the rows are quiet. The worker leaves
+// the texts it sets unmeasured (ListGrid::beginWorkerFill); they are measured
+// here once the run is over.
 #pragma once
 
 #include "gui/list_grid.h"
@@ -20,6 +22,11 @@ public:
     bool onKey(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool onTick() override;
     bool paint() override;
+
+private:
+    // True while a run may still change the rows; otherwise measures the rows
+    // a finished run left unmeasured.
+    bool resting();
 };
 
 // True while a folder-add run may still change the PlayList's rows. Any

@@ -1,12 +1,17 @@
 // Adding files and scanning folders into a real PlayList grid: the order of
 // a scan, the rows after the focus kept aside and put back, a cue sheet and
-// its audio file added once, Escape, the worker thread, and folders that
-// loop or hold broken files.
+// its audio file added once, Escape, the worker thread beside a repainting
+// GUI thread, large folders, and folders that loop or hold broken files.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -19,7 +24,9 @@
 #include "media/folder_scan.h"
 #include "media/media_host.h"
 #include "media/play_list.h"
+#include "platform/bitmaps.h"
 #include "platform/code_page.h"
+#include "platform/device_context.h"
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -28,18 +35,43 @@ namespace fs = std::filesystem;
 
 struct Host : MediaHost {
     ListGrid* grid = nullptr;
+    std::function<void()> rowAdded;  // each added row posts a status redraw
     ListGrid* playList() override { return grid; }
+    void postRedrawStatus() override {
+        if (rowAdded) rowAdded();
+    }
 };
 
 struct Events : ScanEvents {
     int escapeAfter = -1;  // checks before Escape reads as held
     int finishedRow = -2;
+    std::atomic<bool> finished{false};
     std::atomic<bool> gateClosed{false};  // holds the worker at its first check
     bool escapeHeld() override {
         while (gateClosed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return escapeAfter >= 0 && escapeAfter-- == 0;
     }
-    void scanFinished(int lastAddedRow) override { finishedRow = lastAddedRow; }
+    void scanFinished(int lastAddedRow) override {
+        finishedRow = lastAddedRow;
+        finished = true;
+    }
+};
+
+// A window's back buffer: the memory DC every widget of a window draws into.
+struct BackBuffer {
+    Surface surface;
+    BackBuffer(int width, int height) {
+        surface.memoryDC = CreateCompatibleDC(nullptr);
+        surface.bitmap = CreateCompatibleBitmap(surface.memoryDC, width, height);
+        [[maybe_unused]] HGDIOBJ stock = SelectObject(surface.memoryDC, surface.bitmap);
+        surface.width = width;
+        surface.height = height;
+    }
+    ~BackBuffer() {
+        DeleteDC(surface.memoryDC);
+        DeleteObject(surface.bitmap);
+        surface.memoryDC = nullptr;
+    }
 };
 
 LRESULT noCallback(HWND, UINT, WPARAM, LPARAM) {
@@ -81,6 +113,18 @@ protected:
     void wav(const fs::path& path, const std::string& seconds) {
         test::makeAudio(dir_, "make.wav", "sine=frequency=440:duration=" + seconds, "-ac 1 -ar 8000");
         fs::rename(dir_ / "make.wav", path);
+    }
+    // `count` copies of one short file in `folder`, named "<prefix><n>.wav".
+    void copies(const fs::path& folder, int count, const std::string& prefix) {
+        fs::create_directories(folder);
+        const fs::path first = folder / (prefix + "0.wav");
+        wav(first, "0.1");
+        for (int i = 1; i < count; ++i) fs::copy_file(first, folder / (prefix + std::to_string(i) + ".wav"));
+    }
+    void emptyPlayList() {
+        playList_->clearRows(true);
+        playList_->rowCount = 0;
+        playOrderState() = PlayOrderState{};
     }
     // Old rows r0, r1, r2 with row 2 playing and the focus on row 1.
     void oldRows() {
@@ -246,6 +290,140 @@ TEST_F(FolderScanTest, WorkerRunsOneAddAtATime) {
     EXPECT_TRUE(startAddSelection(source));
     waitForAddSelection();
     EXPECT_EQ(playList_->rowCount, 80);
+}
+
+TEST_F(FolderScanTest, EachFolderIsAddedInNaturalNameOrder) {
+    // Made out of order, so neither the order of making nor its reverse is
+    // the natural one.
+    for (const char* name : {"Track 10", "track 3", "Track 1", "Track 2"}) wav(root_ / (std::string(name) + ".wav"), "0.1");
+    for (const char* disc : {"CD10", "CD2"}) {
+        fs::create_directory(root_ / disc);
+        wav(root_ / disc / (std::string(disc) + " a.wav"), "0.1");
+    }
+    ListGrid browser(0, 0, 300, 200, noCallback);
+    addSelection(browserAt(browser, dir_.path(), u"root"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"CD2 a", "CD10 a", "Track 1", "Track 2", "track 3", "Track 10"}));
+}
+
+// Folders reached again through symbolic links are walked once per add: two
+// folders that link to each other (once or twice each), both selected, and a
+// link back to the top add each file once, and the walk ends. A walk that
+// went round would run into the Escape the events give after 1000 checks and
+// add far more rows.
+TEST_F(FolderScanTest, FoldersReachedAgainThroughLinksAreWalkedOnce) {
+    const struct {
+        const char* name;
+        int linksEach;
+        bool linkToTop;
+    } cases[] = {{"one", 1, false}, {"two", 2, false}, {"top", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = dir_.path() / c.name;
+        fs::create_directories(top / "A");
+        fs::create_directories(top / "B");
+        wav(top / "A" / "a.wav", "0.1");
+        wav(top / "B" / "b.wav", "0.1");
+        for (int k = 0; k < c.linksEach; ++k) {
+            fs::create_directory_symlink(top / "B", top / "A" / ("toB" + std::to_string(k)));
+            fs::create_directory_symlink(top / "A", top / "B" / ("toA" + std::to_string(k)));
+        }
+        if (c.linkToTop) fs::create_directory_symlink(top, top / "A" / "up");
+        emptyPlayList();
+        events_.escapeAfter = 1000;
+        ListGrid browser(0, 0, 300, 200, noCallback);
+        addSelection(browserAt(browser, top));  // the whole folder: A and B
+        // Whichever comes first reaches the other through its link; neither
+        // is walked again.
+        std::vector<std::string> rows = names();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+// The rows of a large folder go in batch by batch as the files are probed,
+// not after the whole folder: an Escape while the folder is read keeps what
+// came in. When the first row arrives, at most one batch has been opened.
+TEST_F(FolderScanTest, ALargeFolderGoesInBatchByBatchAsItIsProbed) {
+    const fs::path big = root_ / "B";
+    copies(big, 130, "t");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, big.c_str(), IN_OPEN), 0);
+    std::set<std::string> opened;
+    auto drain = [&] {
+        alignas(inotify_event) char buffer[16384];
+        ssize_t got = 0;
+        while ((got = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0) opened.insert(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    };
+    std::size_t openedAtFirstRow = 0;
+    host_.rowAdded = [&] {
+        if (openedAtFirstRow == 0) {
+            drain();
+            openedAtFirstRow = opened.size();
+        }
+    };
+    ListGrid browser(0, 0, 300, 200, noCallback);
+    addSelection(browserAt(browser, dir_.path(), u"root"));
+    drain();
+    ::close(watch);
+    EXPECT_EQ(opened.size(), 130u);
+    EXPECT_GT(openedAtFirstRow, 0u);
+    EXPECT_LE(openedAtFirstRow, 51u);
+    ASSERT_EQ(playList_->rowCount, 130);
+    EXPECT_EQ(playListItem(0).name, u"t0");
+    EXPECT_EQ(playListItem(129).name, u"t129");
+}
+
+// The worker adds rows while the GUI thread keeps repainting the window's
+// lists into their shared back buffer (fonts selected, brushes made and
+// freed, texts laid out): the worker must not touch any of that drawing
+// state. It leaves its rows unmeasured; the GUI thread measures them when
+// the run is over. Run under the address sanitizer, a worker measuring
+// through the back buffer shows as a use after free.
+TEST_F(FolderScanTest, TheWorkerAddsRowsWhileTheGuiThreadRepaints) {
+    constexpr int Files = 200;
+    constexpr int Runs = 8;
+    copies(root_ / "big", Files, "Трек №");
+    BackBuffer buffer(300, 200);
+    playList_->attachSurface(buffer.surface);
+    ListGrid browser(0, 0, 300, 200, noCallback);
+    AddSource source = browserAt(browser, root_, u"big");
+    browser.attachSurface(buffer.surface);
+    ListGrid clock(0, 0, 120, 40, noCallback);  // the time display of a playing track
+    ASSERT_TRUE(clock.addColumns(1));
+    clock.columns[0].type = ColumnText;
+    clock.attachSurface(buffer.surface);
+    for (ListGrid* list : {playList_.get(), &browser, &clock}) list->visible = true;
+    int frames = 0;
+    for (int run = 1; run <= Runs; ++run) {
+        SCOPED_TRACE(run);
+        events_.finished = false;
+        ASSERT_TRUE(startAddSelection(source));
+        while (!events_.finished.load()) {
+            ASSERT_TRUE(browser.paint());
+            const std::u16string position = u"00:" + utf8ToUtf16(std::to_string(10 + frames++ % 50));
+            clock.clearRows(true);
+            ASSERT_TRUE(clock.addRow());
+            ASSERT_TRUE(clock.setCellText(0, -1, position.c_str(), -1));
+            ASSERT_TRUE(clock.paint());
+        }
+        waitForAddSelection();
+        ASSERT_EQ(playList_->rowCount, Files * run);
+        // Nothing was measured on the worker; the list's own thread measures
+        // what came in.
+        if (run == 1) {
+            EXPECT_EQ(playList_->columns[PlayListName].contentWidth, 0);
+        }
+        playList_->endWorkerFill();
+        EXPECT_GT(playList_->columns[PlayListName].contentWidth, 0);
+        EXPECT_TRUE(playList_->paint());
+    }
 }
 
 }  // namespace
