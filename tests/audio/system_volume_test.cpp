@@ -138,6 +138,27 @@ TEST_F(SystemVolumeTest, ChangeByAnotherProgramIsSeen) {
     setSystemMixerWatcher({});
 }
 
+TEST_F(SystemVolumeTest, AServerThatRestartsIsReachedAgain) {
+    ASSERT_EQ(getSystemVolume(false), 40000);
+    server_->kill();
+    // Looked at while the server is away (a device change, a watcher).
+    refreshSystemVolume();
+    ASSERT_EQ(getSystemVolume(false), -1);
+    server_ = std::make_unique<test::PulseServer>(dir_);
+    ASSERT_TRUE(server_->running()) << test::readFile(dir_ / "pulse.log");
+    setMaster(20000, 20000);
+    // No mute toggle, no settings page: the next reads find the new server.
+    bool found = false;
+    for (int i = 0; i < 400 && !found; ++i) {
+        systemMixerHandleEvents();
+        found = getSystemVolume(false) == 20000;
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(found);
+    setSystemVolume(false, 30000);
+    EXPECT_EQ(master(), std::make_pair(30000L, 30000L));
+}
+
 TEST_F(SystemVolumeTest, ServerGoneLeavesEveryOperationHarmless) {
     server_->kill();
     refreshSystemVolume();
