@@ -11,6 +11,7 @@
 #include "desktop/osd.h"
 #include "media/play_order.h"
 #include "platform/message_queue.h"
+#include "platform/other_windows.h"
 #include "platform/window_system.h"
 #include "tools/hotkeys.h"
 #include "tools/launchers.h"
@@ -71,7 +72,7 @@ void switchBarMode() {
     if (!appState().isVisible) showMainWindow(false);
     toggleSmallMode(ToggleWithoutClick);
     const HWND previous = rememberedForegroundWindow();
-    if (appState().isSmall && previous && previous != hwnd && IsWindow(previous)) {
+    if (appState().isSmall && previous && previous != hwnd && windowExists(previous)) {
         SendMessageW(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
         SetForegroundWindow(previous);
     } else {

@@ -17,6 +17,7 @@
 #include "core/app_state.h"
 #include "platform/keyboard.h"
 #include "platform/message_queue.h"
+#include "platform/other_windows.h"
 #include "platform/virtual_key_codes.h"
 #include "platform/window_system.h"
 #include "ui/main_window.h"
@@ -128,8 +129,10 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
         case WM_PAINT:
             return true;  // the toolkit copied the back buffer
         case WM_ACTIVATE:
+            // The window the desktop had active before the player, for bar
+            // mode to give the foreground back to.
             if (LOWORD(wParam) == WA_ACTIVE || LOWORD(wParam) == WA_CLICKACTIVE)
-                foregroundWindow = GetForegroundWindow();
+                foregroundWindow = activeWindowBefore(hwnd);
             return false;
         case WM_ERASEBKGND:
         case WM_NCPAINT:

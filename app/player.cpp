@@ -238,6 +238,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
         installSystemVolume();
         loadStatistics(statLog());
         loadSettings(!commandLine.hasPath, commandLine.forceStart, &playerOptions());
+        applyTrayIconSettings();
         state.filesLoaded = true;
     }
     if (!state.ending) {

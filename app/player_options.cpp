@@ -278,8 +278,12 @@ void PlayerOptions::applyLoadedOptions(AppState& state, bool sectionFound, bool 
     restoreFileList(m, state, sectionFound);
     restorePlayList(m, state, sectionFound);
     resumeLastTrack(m, state, smallRead);
-    if (!state.isOnTop && m.window.hwnd)
+    if (!state.isOnTop && m.window.hwnd) {
+        // Dropping the topmost style drops the tool window with it, as the
+        // on-top switch does: a window that is not on top has a taskbar button.
+        SetWindowLongW(m.window.hwnd, GWL_EXSTYLE, static_cast<LONG>(WS_EX_APPWINDOW));
         SetWindowPos(m.window.hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     if (m.fileList) m.fileList->visible = filesShown;
     m.repaintFileList();
 

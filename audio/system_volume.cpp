@@ -1,6 +1,7 @@
 #include "audio/system_volume.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "core/app_state.h"
@@ -43,6 +44,47 @@ std::int32_t readBalance() {
     return balanceOf(values[0], values[1]);
 }
 
+// A mixer that stops answering (its sound server restarted, the card came
+// back) is opened again and the operation tried once more; while it keeps
+// failing, at most once a second.
+bool reopenAfterFailure() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last{};
+    const Clock::time_point now = Clock::now();
+    if (last != Clock::time_point{} && now - last < std::chrono::seconds(1)) return false;
+    last = now;
+    refreshSystemVolume();
+    return true;
+}
+
+template <class Operation>
+bool reviving(Operation operation) {
+    return operation() || (reopenAfterFailure() && operation());
+}
+
+bool setVolumeOnce(bool wave, std::uint32_t value) {
+    SystemVolume& volume = systemVolume();
+    if (!wave && !appState().isVolumeAutoCenter) {
+        std::uint32_t values[2] = {};
+        if (!readValues(volume.masterVolumeControl, values, 2)) return false;
+        volume.balance = readBalance();
+        values[0] = values[1] = value;
+        if (volume.masterChannels > 1 && volume.balance != 0) {
+            // The quieter side keeps its share of the louder one.
+            const std::uint32_t quieter =
+                static_cast<std::uint32_t>(
+                    (16 - std::abs(volume.balance)) * static_cast<std::int64_t>(value) + 8) /
+                16;
+            values[volume.balance > 0 ? 1 : 0] = quieter;
+        }
+        return writeValues(volume.masterVolumeControl, values, 2);
+    }
+    const std::int32_t control = wave ? volume.waveVolumeControl : volume.masterVolumeControl;
+    std::uint32_t current = 0;
+    if (!readValues(control, &current, 1)) return false;
+    return writeValues(control, &value, 1);
+}
+
 }  // namespace
 
 SystemVolume& systemVolume() {
@@ -78,41 +120,26 @@ void refreshSystemVolume() {
 }
 
 std::int32_t getSystemVolume(bool wave) {
-    const SystemVolume& volume = systemVolume();
     std::uint32_t value = 0;
-    if (!readValues(wave ? volume.waveVolumeControl : volume.masterVolumeControl, &value, 1)) return -1;
-    return static_cast<std::int32_t>(value);
+    const bool read = reviving([&] {
+        const SystemVolume& volume = systemVolume();
+        return readValues(wave ? volume.waveVolumeControl : volume.masterVolumeControl, &value, 1);
+    });
+    return read ? static_cast<std::int32_t>(value) : -1;
 }
 
 void setSystemVolume(bool wave, std::uint32_t value) {
-    SystemVolume& volume = systemVolume();
     value = std::min<std::uint32_t>(value, 65535);
-    if (!wave && !appState().isVolumeAutoCenter) {
-        std::uint32_t values[2] = {};
-        if (!readValues(volume.masterVolumeControl, values, 2)) return;
-        volume.balance = readBalance();
-        values[0] = values[1] = value;
-        if (volume.masterChannels > 1 && volume.balance != 0) {
-            // The quieter side keeps its share of the louder one.
-            const std::uint32_t quieter =
-                static_cast<std::uint32_t>(
-                    (16 - std::abs(volume.balance)) * static_cast<std::int64_t>(value) + 8) /
-                16;
-            values[volume.balance > 0 ? 1 : 0] = quieter;
-        }
-        writeValues(volume.masterVolumeControl, values, 2);
-        return;
-    }
-    const std::int32_t control = wave ? volume.waveVolumeControl : volume.masterVolumeControl;
-    std::uint32_t current = 0;
-    if (!readValues(control, &current, 1)) return;
-    writeValues(control, &value, 1);
+    reviving([&] { return setVolumeOnce(wave, value); });
 }
 
 bool isSystemMuted(bool wave) {
-    const SystemVolume& volume = systemVolume();
     bool muted = false;
-    if (!readMute(wave ? volume.waveMuteControl : volume.masterMuteControl, muted)) return false;
+    const bool read = reviving([&] {
+        const SystemVolume& volume = systemVolume();
+        return readMute(wave ? volume.waveMuteControl : volume.masterMuteControl, muted);
+    });
+    if (!read) return false;
     if (!muted) {
         muteSeen = false;
     } else if (!muteSeen) {
@@ -138,7 +165,7 @@ void shiftBalance(bool towardLeft) {
     SystemVolume& volume = systemVolume();
     if (volume.useCoreAudio) return;
     std::uint32_t values[2] = {};
-    if (!readValues(volume.masterVolumeControl, values, 2)) return;
+    if (!reviving([&] { return readValues(volume.masterVolumeControl, values, 2); })) return;
     if (volume.masterChannels < 2) {
         writeValues(volume.masterVolumeControl, values, 2);
         return;

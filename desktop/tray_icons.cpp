@@ -264,6 +264,18 @@ void createTrayIcons(HWND owner) {
     keepSampleTimer();
 }
 
+void applyTrayIconSettings() {
+    const bool wanted[] = {appState().isShowCPU, appState().isShowLanguage};
+    for (std::size_t i = 0; i < trayList.size() && i < std::size(wanted); ++i) {
+        if (wanted[i]) {
+            trayList[i]->update(true);
+        } else {
+            trayList[i]->remove();
+        }
+    }
+    keepSampleTimer();
+}
+
 void destroyTrayIcons() {
     if (sampleOwner && samplingPeriod) KillTimer(sampleOwner, CpuSampleTimerId);
     setTrayManagerWatch({});

@@ -91,6 +91,10 @@ std::array<std::uint32_t, 256> cpuMeterPixels(int level);
 // meter's sampling timer on it. Icons whose option is off are made but not
 // shown.
 void createTrayIcons(HWND owner);
+// Shows the icons whose option is on and takes out those whose option is
+// off, after the settings were read: the icons are made before that, from
+// the options' defaults.
+void applyTrayIconSettings();
 // Removes every icon from the notification area and frees them (ending).
 void destroyTrayIcons();
 // The tick stage: every icon's update(false).

@@ -1,5 +1,6 @@
 #include "platform/hotkeys.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -60,6 +61,57 @@ unsigned numLockMask(Display* display) {
     return numLockCached;
 }
 
+// The server's key map, read once and again after every change of it: the
+// keys carrying the registered symbols move with a new layout or keyboard.
+struct KeyMap {
+    bool known = false;
+    int first = 0;
+    int perKey = 0;
+    std::vector<KeySym> symbols;  // perKey symbols for each keycode from first
+};
+KeyMap keyMap;
+// XKB reports a new keyboard to its own clients only through its events.
+Display* keymapWatched = nullptr;
+int xkbEventBase = -1;
+
+void watchKeymap(Display* display) {
+    if (keymapWatched == display) return;
+    keymapWatched = display;
+    xkbEventBase = -1;
+    int opcode = 0, eventBase = 0, errorBase = 0;
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor)) return;
+    // Only these two bits are touched, so other selections stay.
+    const unsigned changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    if (XkbSelectEvents(display, XkbUseCoreKbd, changes, changes)) xkbEventBase = eventBase;
+}
+
+KeyCode keycodeOf(Display* display, KeySym keysym) {
+    if (!keysym) return 0;
+    if (!keyMap.known) {
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        int perKey = 0;
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perKey);
+        keyMap = KeyMap{true, first, perKey, {}};
+        if (map) {
+            keyMap.symbols.assign(map, map + static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(perKey));
+            XFree(map);
+        }
+    }
+    if (keyMap.perKey <= 0) return 0;
+    const std::size_t keys = keyMap.symbols.size() / static_cast<std::size_t>(keyMap.perKey);
+    // The first column first, as the server's own lookup does: the key
+    // that gives the symbol without a shift wins.
+    for (int column = 0; column < keyMap.perKey; ++column) {
+        for (std::size_t key = 0; key < keys; ++key) {
+            if (keyMap.symbols[key * static_cast<std::size_t>(keyMap.perKey) + static_cast<std::size_t>(column)] == keysym)
+                return static_cast<KeyCode>(keyMap.first + static_cast<int>(key));
+        }
+    }
+    return 0;
+}
+
 unsigned xModifiers(UINT modifiers) {
     unsigned mask = 0;
     if (modifiers & MOD_ALT) mask |= Mod1Mask;
@@ -78,6 +130,41 @@ void ungrabAll(Display* display, const Registration& r) {
         XUngrabKey(display, r.keycode, r.grabbed | locks, x11::rootWindow());
 }
 
+// True when every combination was granted; otherwise nothing stays grabbed.
+bool grabAll(Display* display, const Registration& r) {
+    x11::ErrorTrap trap;
+    for (unsigned locks : lockCombinations(r.numLock)) {
+        XGrabKey(display, r.keycode, r.grabbed | locks, x11::rootWindow(), False, GrabModeAsync,
+                 GrabModeAsync);
+    }
+    if (!trap.failed()) return true;
+    // Another program holds at least one of the combinations; the ones
+    // granted are given back so nothing is left half registered.
+    x11::ErrorTrap release;
+    ungrabAll(display, r);
+    (void)release.failed();
+    return false;
+}
+
+// After a new key map the registrations follow their symbols to the keys
+// that now carry them. One whose symbol left the keyboard, or whose new key
+// another program holds, stays registered without a grab until a later map
+// gives it a key again.
+void regrabAll(Display* display) {
+    keyMap.known = false;
+    numLockKnown = false;
+    const unsigned numLock = numLockMask(display);
+    for (Registration& r : registrations) {
+        const KeyCode keycode = keycodeOf(display, keysymFromVirtualKey(r.virtualKey));
+        if (keycode == r.keycode && numLock == r.numLock) continue;
+        if (r.keycode) ungrabAll(display, r);
+        r.keycode = keycode;
+        r.numLock = numLock;
+        if (r.keycode && !grabAll(display, r)) r.keycode = 0;
+    }
+    XFlush(display);
+}
+
 }  // namespace
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
@@ -89,7 +176,8 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     r.id = id;
     r.modifiers = modifiers & (MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN);
     r.virtualKey = virtualKey;
-    r.keycode = keysym ? XKeysymToKeycode(display, keysym) : 0;
+    watchKeymap(display);
+    r.keycode = keycodeOf(display, keysym);
     r.grabbed = xModifiers(modifiers);
     if (!r.keycode) return FALSE;
     // The server lets a client grab a combination it already holds, so a
@@ -98,19 +186,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
         if (other.keycode == r.keycode && other.grabbed == r.grabbed) return FALSE;
     }
     r.numLock = numLockMask(display);
-    x11::ErrorTrap trap;
-    for (unsigned locks : lockCombinations(r.numLock)) {
-        XGrabKey(display, r.keycode, r.grabbed | locks, x11::rootWindow(), False, GrabModeAsync,
-                 GrabModeAsync);
-    }
-    if (trap.failed()) {
-        // Another program holds at least one of the combinations; the ones
-        // granted are given back so nothing is left half registered.
-        x11::ErrorTrap release;
-        ungrabAll(display, r);
-        (void)release.failed();
-        return FALSE;
-    }
+    if (!grabAll(display, r)) return FALSE;
     registrations.push_back(r);
     return TRUE;
 }
@@ -120,7 +196,7 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
     bool found = false;
     std::erase_if(registrations, [&](const Registration& r) {
         if (r.hwnd != hwnd || r.id != id) return false;
-        if (display) ungrabAll(display, r);
+        if (display && r.keycode) ungrabAll(display, r);
         found = true;
         return true;
     });
@@ -131,18 +207,28 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
 namespace hotkeys {
 
 bool handleEvent(const XEvent& event) {
-    if (event.type == MappingNotify) numLockKnown = false;
+    Display* display = x11::display();
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event.xmapping));
+        if (display && event.xmapping.request != MappingPointer) regrabAll(display);
+        return true;
+    }
+    if (xkbEventBase >= 0 && event.type == xkbEventBase && display == keymapWatched) {
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) regrabAll(display);
+        return false;  // the layout switcher follows the same events
+    }
     if (event.type != KeyPress && event.type != KeyRelease) return false;
     const XKeyEvent& key = event.xkey;
     if (key.window != x11::rootWindow()) return false;
     if (event.type == KeyRelease) {
         // The release of a grabbed key belongs to the press that was taken.
         return std::any_of(registrations.begin(), registrations.end(),
-                           [&](const Registration& r) { return r.keycode == key.keycode; });
+                           [&](const Registration& r) { return r.keycode && r.keycode == key.keycode; });
     }
     for (const Registration& r : registrations) {
         const unsigned held = key.state & ModifierBits & ~(LockMask | r.numLock);
-        if (r.keycode != key.keycode || r.grabbed != held) continue;
+        if (!r.keycode || r.keycode != key.keycode || r.grabbed != held) continue;
         PostMessageW(r.hwnd, WM_HOTKEY, static_cast<WPARAM>(r.id), MAKELPARAM(r.modifiers, r.virtualKey));
         return true;
     }

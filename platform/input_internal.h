@@ -71,10 +71,20 @@ void pointerOver(Window xid);
 
 }  // namespace cursors
 
+namespace activation {
+
+// Starts following the window manager's active window (once per connection).
+void watch();
+// A change of _NET_ACTIVE_WINDOW on the root window (true when the event was one).
+bool handleEvent(const XEvent& event);
+
+}  // namespace activation
+
 namespace hotkeys {
 
 // Presses of registered hotkeys on the root window become WM_HOTKEY (true
-// when the event was one of them).
+// when the event was one of them); a new keyboard mapping moves the grabs to
+// the keys that now carry the registered symbols.
 bool handleEvent(const XEvent& event);
 
 }  // namespace hotkeys

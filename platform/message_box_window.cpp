@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/message_loop_internal.h"
 #include "platform/message_queue.h"
+#include "platform/mouse.h"
 #include "platform/text_drawing.h"
 #include "platform/window_record.h"
 #include "platform/window_system.h"
@@ -327,6 +328,11 @@ int showBox(const MessageBoxRecord& record) {
         windowClass.lpszClassName = u"QuelmorMessageBox";
         registered = RegisterClassW(&windowClass) != 0;
     }
+    // The box takes the pointer and the keyboard from whatever held them:
+    // the click that led to it (a capture) would keep it from being clicked.
+    ReleaseCapture();
+    XUngrabPointer(x11::display(), CurrentTime);
+    XUngrabKeyboard(x11::display(), CurrentTime);
     Box* outer = active;
     active = &box;
     const DWORD exStyle = (record.flags & (MB_SYSTEMMODAL | MB_TOPMOST)) ? WS_EX_TOPMOST : 0;

@@ -23,3 +23,13 @@ bool windowClientRectOnScreen(HWND hwnd, RECT* rect);
 // Enabling another program's window has no X equivalent: nothing happens and
 // the answer is FALSE ("was not disabled").
 BOOL EnableWindow(HWND hwnd, BOOL enable);
+
+// Whether the window (ours or another program's) still exists.
+bool windowExists(HWND hwnd);
+
+// The window that was active last before `hwnd` (ours or another
+// program's), as the window manager reported its active window; 0 when
+// none is known or it is gone. By the time a window hears of its own
+// activation the desktop already names it as the active one, so the window
+// to give the foreground back to has to be remembered as it changes.
+HWND activeWindowBefore(HWND hwnd);

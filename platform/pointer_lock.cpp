@@ -92,16 +92,21 @@ BOOL ClipCursor(const RECT* rect) {
     // barrier stops a move that would cross its line at the line itself on
     // the near side: the left and top lines lie on the first inside pixel,
     // the right and bottom lines just past the last one.
+    //
+    // The lines reach one pixel past the corners: the server does not count
+    // a crossing at a barrier's starting point, and a move stopped by one
+    // edge slides along it and crosses the next edge exactly at its start
+    // (at the top right and the top left corner).
     const Window rootWindow = x11::rootWindow();
     x11::ErrorTrap trap;
     Barriers& b = barriers();
-    b.ids[0] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top, r.left, r.bottom,
+    b.ids[0] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top - 1, r.left, r.bottom + 1,
                                           BarrierPositiveX, 0, nullptr);
-    b.ids[1] = XFixesCreatePointerBarrier(display, rootWindow, r.right, r.top, r.right, r.bottom,
+    b.ids[1] = XFixesCreatePointerBarrier(display, rootWindow, r.right, r.top - 1, r.right, r.bottom + 1,
                                           BarrierNegativeX, 0, nullptr);
-    b.ids[2] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.top, r.right, r.top,
+    b.ids[2] = XFixesCreatePointerBarrier(display, rootWindow, r.left - 1, r.top, r.right + 1, r.top,
                                           BarrierPositiveY, 0, nullptr);
-    b.ids[3] = XFixesCreatePointerBarrier(display, rootWindow, r.left, r.bottom, r.right, r.bottom,
+    b.ids[3] = XFixesCreatePointerBarrier(display, rootWindow, r.left - 1, r.bottom, r.right + 1, r.bottom,
                                           BarrierNegativeY, 0, nullptr);
     b.active = true;
     if (trap.failed()) {

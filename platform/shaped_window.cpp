@@ -124,9 +124,7 @@ HWND createShapedWindow(const char16_t* title) {
                       CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
     if (!xid) return 0;
     const std::string name = utf16ToUtf8(title ? std::u16string_view(title) : std::u16string_view());
-    XStoreName(display, xid, name.c_str());
-    XChangeProperty(display, xid, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    x11::setWindowName(xid, name);
     XClassHint hint{const_cast<char*>("quelmor"), const_cast<char*>("Quelmor")};
     XSetClassHint(display, xid, &hint);
     const Atom type = x11::atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");

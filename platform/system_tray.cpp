@@ -18,6 +18,7 @@
 #include "platform/input_internal.h"
 #include "platform/message_queue.h"
 #include "platform/timers.h"
+#include "platform/tip_window.h"
 #include "platform/x11_connection.h"
 
 namespace {
@@ -53,6 +54,7 @@ struct TrayState {
 
 // GUI thread only.
 TrayState tray;
+const TrayIcon* tipOwner = nullptr;  // the icon whose tip is shown
 std::function<void(bool)> managerWatch;
 
 Atom selectionAtom() {
@@ -100,12 +102,40 @@ TrayIcon* findWindow(Window xid) {
     return nullptr;
 }
 
-void setName(Display* display, const TrayIcon& icon) {
-    const std::string name = utf16ToUtf8(icon.tip);
-    XStoreName(display, icon.xid, name.c_str());
-    XChangeProperty(display, icon.xid, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()),
-                    static_cast<int>(name.size()));
+void hideTip() {
+    tipOwner = nullptr;
+    tipWindow::hide();
+}
+
+// Trays embed the icon and show no tip of their own: ours shows while the
+// pointer rests on the icon, and follows a tip that changes meanwhile.
+void showTip(const TrayIcon& icon, int x, int y) {
+    if (icon.tip.empty()) {
+        hideTip();
+        return;
+    }
+    tipWindow::show(utf16ToUtf8(icon.tip), x, y);
+    tipOwner = &icon;
+}
+
+void setName(const TrayIcon& icon) {
+    x11::setWindowName(icon.xid, utf16ToUtf8(icon.tip));
+    if (tipOwner != &icon) return;
+    Display* display = x11::display();
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned mask = 0;
+    if (display && XQueryPointer(display, x11::rootWindow(), &root, &child, &x, &y, &windowX, &windowY, &mask))
+        showTip(icon, x, y);
+}
+
+// The size the manager asks its icons to have, when it says so.
+int managerIconSize() {
+    long size = 0;
+    x11::ErrorTrap trap;
+    const bool said = x11::readCardinals(tray.manager, x11::atom("_NET_SYSTEM_TRAY_ICON_SIZE"), XA_CARDINAL, &size, 1);
+    if (trap.failed() || !said || size < 8 || size > 256) return DefaultIconSize;
+    return static_cast<int>(size);
 }
 
 void paint(Display* display, TrayIcon& icon) {
@@ -138,18 +168,28 @@ bool dock(Display* display, TrayIcon& icon) {
     if (icon.xid) return true;
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = ParentRelative;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    icon.width = icon.height = DefaultIconSize;
-    icon.xid =
-        XCreateWindow(display, x11::rootWindow(), 0, 0, DefaultIconSize, DefaultIconSize, 0, CopyFromParent,
-                      InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                            EnterWindowMask | LeaveWindowMask;
+    const int size = managerIconSize();
+    icon.width = icon.height = size;
+    icon.xid = XCreateWindow(display, x11::rootWindow(), 0, 0, static_cast<unsigned>(size),
+                             static_cast<unsigned>(size), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWBackPixmap | CWEventMask, &attributes);
     if (!icon.xid) return false;
+    // The manager sizes its socket from these hints; without them it gives
+    // the icon a single pixel. Afterwards the icon follows the size it gets.
+    XSizeHints hints{};
+    hints.flags = PSize | PMinSize | PBaseSize;
+    hints.width = hints.base_width = size;
+    hints.height = hints.base_height = size;
+    hints.min_width = hints.min_height = std::min(size, 16);
+    XSetWMNormalHints(display, icon.xid, &hints);
     const long info[2] = {0, XembedMapped};
     XChangeProperty(display, icon.xid, x11::atom("_XEMBED_INFO"), x11::atom("_XEMBED_INFO"), 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(info), 2);
     XClassHint hint{const_cast<char*>("quelmor"), const_cast<char*>("Quelmor")};
     XSetClassHint(display, icon.xid, &hint);
-    setName(display, icon);
+    setName(icon);
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = tray.manager;
@@ -171,6 +211,7 @@ bool dock(Display* display, TrayIcon& icon) {
 }
 
 void undock(Display* display, TrayIcon& icon) {
+    if (tipOwner == &icon) hideTip();
     if (!icon.xid) return;
     if (display) XDestroyWindow(display, icon.xid);
     icon.xid = 0;
@@ -273,7 +314,7 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
             if (!icon) return FALSE;
             takeData(*icon, *data, false);
             if (!display || !icon->xid) return FALSE;
-            if (data->uFlags & NIF_TIP) setName(display, *icon);
+            if (data->uFlags & NIF_TIP) setName(*icon);
             if (data->uFlags & NIF_ICON) paint(display, *icon);
             XFlush(display);
             return TRUE;
@@ -295,11 +336,16 @@ HWND trayIconWindow(HWND owner, UINT id) {
     return icon ? static_cast<HWND>(icon->xid) : 0;
 }
 
+HWND trayTipWindow() {
+    return static_cast<HWND>(tipWindow::shown());
+}
+
 namespace systemTray {
 
 bool handleEvent(const XEvent& event) {
     Display* display = tray.display;
     if (!display || display != x11::display()) return false;
+    if (tipWindow::handleEvent(event)) return true;
     if (event.type == ClientMessage && event.xclient.window == x11::rootWindow() &&
         event.xclient.message_type == x11::atom("MANAGER") &&
         static_cast<Atom>(event.xclient.data.l[1]) == selectionAtom()) {
@@ -329,8 +375,15 @@ bool handleEvent(const XEvent& event) {
             if (event.xreparent.window == icon->xid && event.xreparent.parent == x11::rootWindow())
                 undock(display, *icon);
             break;
+        case EnterNotify:
+            showTip(*icon, event.xcrossing.x_root, event.xcrossing.y_root);
+            break;
+        case LeaveNotify:
+            if (tipOwner == icon) hideTip();
+            break;
         case ButtonPress:
         case ButtonRelease:
+            if (tipOwner == icon) hideTip();
             postMouse(*icon, event.xbutton);
             break;
         default:

@@ -16,7 +16,8 @@
 // uCallbackMessage with wParam = uID and lParam = the mouse message
 // (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, and the right and middle
 // button's). The tip is the icon window's name (_NET_WM_NAME), which trays
-// that show names read.
+// that show names read, and shows in a tip window of ours while the pointer
+// rests on the icon.
 //
 // GUI thread only. Without a display every call fails softly.
 #pragma once
@@ -54,3 +55,5 @@ void setTrayManagerWatch(std::function<void(bool present)> watch);
 
 // The icon window of (owner, id) while it is docked, else 0 (tests).
 HWND trayIconWindow(HWND owner, UINT id);
+// The tip window while an icon's tip is shown, else 0 (tests).
+HWND trayTipWindow();

@@ -2,7 +2,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/input_internal.h"
 #include "platform/message_queue.h"
+#include "platform/other_windows.h"
 #include "platform/window_record.h"
 #include "platform/window_system.h"
 #include "platform/x11_connection.h"
@@ -67,7 +74,74 @@ void requestActivation(Window xid) {
     XFlush(x11::display());
 }
 
+// The windows the window manager made active, latest first, each once.
+// GUI thread only.
+struct ActiveHistory {
+    Display* display = nullptr;  // the connection the list belongs to
+    std::vector<Window> windows;
+};
+ActiveHistory history;
+constexpr std::size_t HistoryLength = 8;
+
+Window readActiveWindow() {
+    long active = 0;
+    if (!x11::readCardinals(x11::rootWindow(), x11::atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, &active, 1)) return 0;
+    return static_cast<Window>(active);
+}
+
+void noteActive(Window active) {
+    if (!active) return;
+    std::erase(history.windows, active);
+    history.windows.insert(history.windows.begin(), active);
+    if (history.windows.size() > HistoryLength) history.windows.resize(HistoryLength);
+}
+
 }  // namespace
+
+namespace activation {
+
+void watch() {
+    Display* display = x11::display();
+    if (!display || history.display == display) return;
+    history = ActiveHistory{display, {}};
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(display, x11::rootWindow(), &root))
+        XSelectInput(display, x11::rootWindow(), root.your_event_mask | PropertyChangeMask);
+    noteActive(readActiveWindow());
+}
+
+bool handleEvent(const XEvent& event) {
+    if (event.type != PropertyNotify || event.xproperty.window != x11::rootWindow() ||
+        event.xproperty.atom != x11::atom("_NET_ACTIVE_WINDOW"))
+        return false;
+    if (history.display == x11::display()) noteActive(readActiveWindow());
+    return true;
+}
+
+}  // namespace activation
+
+bool windowExists(HWND hwnd) {
+    if (!hwnd) return false;
+    if (windows::find(hwnd)) return true;
+    Display* display = x11::display();
+    if (!display) return false;
+    x11::ErrorTrap trap;
+    XWindowAttributes attributes{};
+    const bool found = XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0;
+    return !trap.failed() && found;
+}
+
+HWND activeWindowBefore(HWND hwnd) {
+    if (!x11::display()) return 0;
+    activation::watch();
+    // The change may still wait in the queue: the present answer counts too.
+    noteActive(readActiveWindow());
+    for (Window window : history.windows) {
+        if (window == static_cast<Window>(hwnd)) continue;
+        if (windowExists(static_cast<HWND>(window))) return static_cast<HWND>(window);
+    }
+    return 0;
+}
 
 HWND GetForegroundWindow() {
     Display* display = x11::display();

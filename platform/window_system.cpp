@@ -46,16 +46,22 @@ std::string utf8(const std::u16string& text) {
     return utf16ToUtf8(text);
 }
 
-void setUtf8Property(Window xid, const char* property, const std::string& value) {
-    XChangeProperty(x11::display(), xid, x11::atom(property), x11::atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
-}
-
 void applyTitle(const WindowRecord& window) {
     if (!x11::display()) return;
-    const std::string title = utf8(window.title);
-    setUtf8Property(window.xid, "_NET_WM_NAME", title);
-    XStoreName(x11::display(), window.xid, title.c_str());
+    x11::setWindowName(window.xid, utf8(window.title));
+}
+
+// The states the extended style asks for, as the property a window
+// manager reads when it maps the window.
+void writeNetStates(const WindowRecord& window) {
+    std::vector<Atom> states;
+    if (window.exStyle & WS_EX_TOPMOST) states.push_back(x11::atom("_NET_WM_STATE_ABOVE"));
+    if (window.exStyle & WS_EX_TOOLWINDOW) {
+        states.push_back(x11::atom("_NET_WM_STATE_SKIP_TASKBAR"));
+        states.push_back(x11::atom("_NET_WM_STATE_SKIP_PAGER"));
+    }
+    XChangeProperty(x11::display(), window.xid, x11::atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
 }
 
 // _NET_WM_STATE: a property before the window is mapped, a request to the
@@ -75,14 +81,7 @@ void setNetState(const WindowRecord& window, const char* state, bool on) {
         XSendEvent(display, x11::rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         return;
     }
-    std::vector<Atom> states;
-    if (window.exStyle & WS_EX_TOPMOST) states.push_back(x11::atom("_NET_WM_STATE_ABOVE"));
-    if (window.exStyle & WS_EX_TOOLWINDOW) {
-        states.push_back(x11::atom("_NET_WM_STATE_SKIP_TASKBAR"));
-        states.push_back(x11::atom("_NET_WM_STATE_SKIP_PAGER"));
-    }
-    XChangeProperty(display, window.xid, x11::atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    writeNetStates(window);
     if (!x11::hasWindowManager() && std::string(state) == "_NET_WM_STATE_ABOVE" && on && window.viewable) {
         XRaiseWindow(display, window.xid);
     }
@@ -315,6 +314,7 @@ HWND createWindow(DWORD exStyle, WNDPROC procedure, const std::u16string& classN
         setPositionHints(window);
     }
     keyboard::detectAutoRepeat();
+    activation::watch();
 
     CREATESTRUCTW create;
     create.lpCreateParams = param;
@@ -524,14 +524,32 @@ HWND createPopup(WNDPROC procedure, int x, int y, int width, int height) {
 bool mapAndWait(WindowRecord& window) {
     window.shown = true;
     if (!x11::display()) return false;
-    if (!window.overrideRedirect && !window.viewable && x11::hasWindowManager()) {
+    const bool managed = !window.overrideRedirect && !window.viewable && x11::hasWindowManager();
+    if (managed) {
         window.placementPending = true;
         window.placementAsserted = false;
         // A manager that never answers must not leave later moves ignored.
         window.placementDeadline = GetTickCount() + 2000;
+        // A window manager drops the property when the window is withdrawn
+        // (hidden): without it the window would come back neither on top nor
+        // off the taskbar.
+        writeNetStates(window);
     }
     XMapRaised(x11::display(), window.xid);
-    return pumpUntilViewable(window.xid, true);
+    const HWND hwnd = window.xid;
+    const bool mapped = pumpUntilViewable(hwnd, true);
+    // The manager may still have been letting go of the hidden window when
+    // the property was written, and cleared it after: asked again now that
+    // it holds the window.
+    WindowRecord* shown = find(hwnd);
+    if (managed && mapped && shown) {
+        if (shown->exStyle & WS_EX_TOPMOST) setNetState(*shown, "_NET_WM_STATE_ABOVE", true);
+        if (shown->exStyle & WS_EX_TOOLWINDOW) {
+            setNetState(*shown, "_NET_WM_STATE_SKIP_TASKBAR", true);
+            setNetState(*shown, "_NET_WM_STATE_SKIP_PAGER", true);
+        }
+    }
+    return mapped;
 }
 
 void focusDirectly(WindowRecord& window) {

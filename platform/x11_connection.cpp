@@ -240,4 +240,35 @@ bool ErrorTrap::failed() {
     return false;
 }
 
+void setWindowName(Window window, const std::string& utf8) {
+    Display* connection = display();
+    if (!connection || !window) return;
+    // ICCCM's STRING is Latin-1: decode the UTF-8 and keep it only when
+    // every character fits a byte.
+    std::string latin1;
+    bool fits = true;
+    for (std::size_t i = 0; i < utf8.size() && fits;) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            latin1 += static_cast<char>(lead);
+            ++i;
+        } else if ((lead & 0xE0) == 0xC0 && lead <= 0xC3 && i + 1 < utf8.size()) {
+            latin1 += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            i += 2;
+        } else {
+            fits = false;
+        }
+    }
+    const std::string& text = fits ? latin1 : utf8;
+    XTextProperty property{};
+    property.value = reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
+    property.encoding = fits ? XA_STRING : atom("UTF8_STRING");
+    property.format = 8;
+    property.nitems = text.size();
+    XSetWMName(connection, window, &property);
+    XSetWMIconName(connection, window, &property);
+    XChangeProperty(connection, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
 }  // namespace x11

@@ -60,6 +60,11 @@ private:
     int code_ = 0;
 };
 
+// Names a window as every reader expects it: WM_NAME and WM_ICON_NAME as
+// Latin-1 STRING when the text fits, else as UTF8_STRING (a STRING holding
+// UTF-8 bytes reads as mojibake), and _NET_WM_NAME in UTF-8.
+void setWindowName(Window window, const std::string& utf8);
+
 // Reads a 32-bit property list of the window (CARD32, ATOM or WINDOW items).
 bool readCardinals(Window window, Atom property, Atom type, long* values, int count);
 

@@ -54,13 +54,13 @@ void handleClientMessage(WindowRecord& window, const XClientMessageEvent& messag
 
 void handle(XEvent& event) {
     if (clipboard::handleEvent(event) || systemTray::handleEvent(event) || dragDrop::handleEvent(event)) return;
+    // A new key map moves the hotkeys' grabs before anyone else reads it.
+    if (event.type == MappingNotify || event.type >= LASTEvent) {
+        if (hotkeys::handleEvent(event)) return;
+    }
     // Grabbed keys arrive on the root window: the switcher's key first (it is
     // taken with any modifiers), then the hotkeys.
-    if (layoutSwitch::handleEvent(event) || hotkeys::handleEvent(event)) return;
-    if (event.type == MappingNotify) {
-        XRefreshKeyboardMapping(&event.xmapping);
-        return;
-    }
+    if (layoutSwitch::handleEvent(event) || hotkeys::handleEvent(event) || activation::handleEvent(event)) return;
     WindowRecord* window = windows::findX(event.xany.window);
     if (!window) return;
     switch (event.type) {

@@ -231,8 +231,11 @@ void openSettingsDialog() {
 
     initWindow(DialogTitle, w, CentreWindow, CentreWindow, DialogWidth, DialogHeight);
     const GuiWindow& main = mainWindow().window;
-    // Directly left of the player when there is room for it there.
-    if (main.hwnd && w.width < main.x) w.x = main.x - w.width;
+    // Directly left of the player when there is room for it there. Where
+    // the player is now: a move the window manager ran reaches the window's
+    // record, not the toolkit's copy of its position.
+    RECT player{};
+    if (main.hwnd && GetWindowRect(main.hwnd, &player) && w.width < player.left) w.x = player.left - w.width;
     DWORD exStyle = WS_EX_APPWINDOW | WS_EX_TOOLWINDOW;
     if (state.isOnTop) exStyle |= WS_EX_TOPMOST;
     createWindow(settingsDialogProcedure, w, exStyle);

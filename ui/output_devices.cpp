@@ -86,8 +86,9 @@ void fillDeviceLists(ListGrid& devices, ListGrid& capabilities) {
     }
     devices.topRow = std::max(0, std::min(top, devices.rowCount - 1));
     // The focus moves without a notification: the page would take it as the
-    // user choosing that device.
-    if (focus >= 0) devices.focusRow = focus;
+    // user choosing that device. On "No sound" (not listed) no row holds it,
+    // so that any row, the default's too, is a choice.
+    devices.focusRow = focus;
 
     capabilities.clearRows(false);
     BASS_INFO caps{};

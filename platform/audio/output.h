@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -52,8 +53,14 @@ struct OutputDevice {
     DWORD flags = 0;     // BASS_DEVICE_ENABLED, BASS_DEVICE_DEFAULT
 };
 
-// Device 1 is the system default, then every other ALSA playback PCM; none
-// at all when the default leads nowhere (no sound card).
+// Device 1 is the system default, then the other playback outputs a person
+// picks (pickableOutput; a card without any of those by its "plughw"
+// entries); none at all when the default leads nowhere (no sound card).
 std::vector<OutputDevice> listAlsaDevices();
+// Whether an ALSA device (name and description) is one a person picks as
+// an output: a card's default and its digital outputs, and the devices
+// without a card (the sound servers, "null") except the helper plug-ins
+// (rate converters, channel mixers).
+bool pickableOutput(std::string_view name, std::string_view description);
 
 }  // namespace audio

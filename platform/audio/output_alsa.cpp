@@ -2,11 +2,13 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/audio/bass.h"
 #include "platform/audio/output.h"
@@ -92,7 +94,40 @@ bool defaultDeviceExists() {
     return opened == 0 || opened == -EBUSY;
 }
 
+// The card part of a hardware entry's name ("sysdefault:CARD=PCH" gives
+// "PCH"), empty for any other.
+std::string cardOf(std::string_view name) {
+    const std::size_t at = name.find("CARD=");
+    if (at == std::string_view::npos) return {};
+    const std::string_view rest = name.substr(at + 5);
+    return std::string(rest.substr(0, rest.find(',')));
+}
+
+std::string_view kindOf(std::string_view name) {
+    return name.substr(0, name.find(':'));
+}
+
 }  // namespace
+
+bool pickableOutput(std::string_view name, std::string_view description) {
+    if (cardOf(name).empty()) {
+        // Without a card: the sound servers and what the configuration
+        // offers as a device ("null" too), but not the plug-ins other
+        // definitions build on (rate converters, channel mixers, DSP), which
+        // the system's configuration lists as well and names as plug-ins.
+        std::string lower(description);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        constexpr std::string_view helpers[] = {"lavrate", "samplerate", "speexrate", "speex", "upmix", "vdownmix"};
+        return lower.find("plugin") == std::string::npos && lower.find("plug-in") == std::string::npos &&
+               std::find(std::begin(helpers), std::end(helpers), name) == std::end(helpers);
+    }
+    // Each card once through its default (which converts and shares), and
+    // its digital outputs; raw, channel-layout and sharing entries are parts
+    // of those.
+    const std::string_view kind = kindOf(name);
+    return kind == "sysdefault" || kind == "hdmi" || kind == "iec958";
+}
 
 std::unique_ptr<Output> openAlsaOutput(const std::string& pcmName, std::uint32_t rate, std::uint32_t channels,
                                        int& error) {
@@ -135,6 +170,11 @@ std::vector<OutputDevice> listAlsaDevices() {
     devices.push_back({"Default", "default", BASS_DEVICE_ENABLED | BASS_DEVICE_DEFAULT});
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return devices;
+    struct Entry {
+        std::string name;
+        std::string description;
+    };
+    std::vector<Entry> entries;
     for (void** hint = hints; *hint; ++hint) {
         std::string name = hintText(*hint, "NAME");
         std::string io = hintText(*hint, "IOID");
@@ -143,9 +183,22 @@ std::vector<OutputDevice> listAlsaDevices() {
         for (char& c : description) {
             if (c == '\n') c = ',';
         }
-        devices.push_back({description.empty() ? name : description, name, BASS_DEVICE_ENABLED});
+        entries.push_back({std::move(name), std::move(description)});
     }
     snd_device_name_free_hint(hints);
+    // A card that offers none of the entries kept is still a card: its
+    // converting entries ("plughw") stand for it then.
+    std::vector<std::string> cardsKept;
+    for (const Entry& entry : entries)
+        if (!cardOf(entry.name).empty() && pickableOutput(entry.name, entry.description))
+            cardsKept.push_back(cardOf(entry.name));
+    for (const Entry& entry : entries) {
+        const std::string card = cardOf(entry.name);
+        const bool standIn = !card.empty() && kindOf(entry.name) == "plughw" &&
+                             std::find(cardsKept.begin(), cardsKept.end(), card) == cardsKept.end();
+        if (!pickableOutput(entry.name, entry.description) && !standIn) continue;
+        devices.push_back({entry.description.empty() ? entry.name : entry.description, entry.name, BASS_DEVICE_ENABLED});
+    }
     return devices;
 }
 

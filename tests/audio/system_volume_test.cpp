@@ -35,6 +35,16 @@ protected:
                                     std::to_string(toRaw(right))));
     }
     static long toRaw(long volume) { return (volume * 65536 + 32767) / 65535; }
+    // Whether the master volume reads as `volume` within the time, the
+    // mixer's events handled meanwhile.
+    static bool readsSoon(std::int32_t volume, int timeoutMs) {
+        for (int waited = 0;; waited += 10) {
+            systemMixerHandleEvents();
+            if (getSystemVolume(false) == volume) return true;
+            if (waited >= timeoutMs) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     std::pair<long, long> master() const {
         long left = -1, right = -1;
         bool on = false;
@@ -128,14 +138,23 @@ TEST_F(SystemVolumeTest, ChangeByAnotherProgramIsSeen) {
     int calls = 0;
     setSystemMixerWatcher([&] { ++calls; });
     setMaster(30000, 30000);
-    bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
-        systemMixerHandleEvents();
-        seen = getSystemVolume(false) == 30000;
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(readsSoon(30000, 2000));
     setSystemMixerWatcher({});
+}
+
+TEST_F(SystemVolumeTest, AServerThatRestartsIsReachedAgain) {
+    ASSERT_EQ(getSystemVolume(false), 40000);
+    server_->kill();
+    // Looked at while the server is away (a device change, a watcher).
+    refreshSystemVolume();
+    ASSERT_EQ(getSystemVolume(false), -1);
+    server_ = std::make_unique<test::PulseServer>(dir_);
+    ASSERT_TRUE(server_->running()) << test::readFile(dir_ / "pulse.log");
+    setMaster(20000, 20000);
+    // No mute toggle, no settings page: the next reads find the new server.
+    ASSERT_TRUE(readsSoon(20000, 4000));
+    setSystemVolume(false, 30000);
+    EXPECT_EQ(master(), std::make_pair(30000L, 30000L));
 }
 
 TEST_F(SystemVolumeTest, ServerGoneLeavesEveryOperationHarmless) {

@@ -21,11 +21,13 @@
 #include "core/app_state.h"
 #include "desktop/tray_icons.h"
 #include "platform/system_tray.h"
+#include "platform/window_system.h"
 #include "tests/desktop/desktop_tools.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/player_process.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 
@@ -209,7 +211,9 @@ TEST_F(TrayIconsTest, ClicksOnAnIconReachTheOwnerAsTheTrayMessage) {
         10000));
     test::pumpFor(300);
     const RECT at = test::placementOf(cpu);
-    ASSERT_GT(at.right - at.left, 0);
+    // The tray sizes the icon from its hints: a whole icon, not a sliver.
+    EXPECT_GE(at.right - at.left, 16);
+    EXPECT_GE(at.bottom - at.top, 16);
     owner.forget();
     for (const char* button : {"1", "3", "2"}) {
         const std::string click = "xdotool mousemove " + std::to_string((at.left + at.right) / 2) + " " +
@@ -234,6 +238,58 @@ TEST_F(TrayIconsTest, ClicksOnAnIconReachTheOwnerAsTheTrayMessage) {
     EXPECT_NE(trayIconWindow(owner.window.hwnd, 0), 0u);
 }
 
+TEST_F(TrayIconsTest, TheTipShowsWhileThePointerRestsOnTheIcon) {
+    Tray tray;
+    NOTIFYICONDATAW data;
+    data.hWnd = owner.window.hwnd;
+    data.uID = 3;
+    data.uFlags = NIF_MESSAGE | NIF_TIP;
+    data.uCallbackMessage = WM_APP;
+    std::copy_n(u"Tip ♫ 7%", 9, data.szTip);
+    // Kept until the tray that has just started docks it.
+    Shell_NotifyIconW(NIM_ADD, &data);
+    struct Removal {
+        NOTIFYICONDATAW& data;
+        ~Removal() { Shell_NotifyIconW(NIM_DELETE, &data); }
+    } removal{data};
+    HWND icon = 0;
+    ASSERT_TRUE(test::pumpUntil([&] { return (icon = trayIconWindow(owner.window.hwnd, 3)) && embedded(icon); }, 10000));
+    test::pumpFor(300);
+    const RECT at = test::placementOf(icon);
+    const auto pointTo = [](int x, int y) {
+        return std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str()) == 0;
+    };
+    ASSERT_TRUE(pointTo(at.left + 200, at.bottom + 200));
+    test::pumpFor(50);
+    EXPECT_EQ(trayTipWindow(), 0u);
+    const int x = (at.left + at.right) / 2;
+    const int y = (at.top + at.bottom) / 2;
+    ASSERT_TRUE(pointTo(x, y));
+    HWND tip = 0;
+    ASSERT_TRUE(test::pumpUntil([&] { return (tip = trayTipWindow()) && test::isMapped(tip); }));
+    const std::string name = test::capture("LC_ALL=C.UTF-8 xprop -id " + std::to_string(tip) + " _NET_WM_NAME");
+    EXPECT_NE(name.find("\"Tip ♫ 7%\""), std::string::npos) << name;
+    // Beside the pointer, whole on the screen.
+    const RECT shown = test::placementOf(tip);
+    EXPECT_GT(shown.right - shown.left, 20);
+    EXPECT_GE(shown.left, 0);
+    EXPECT_GE(shown.top, 0);
+    EXPECT_LE(std::abs((shown.top + shown.bottom) / 2 - y), 60);
+
+    // A new tip while it shows is the one shown.
+    std::copy_n(u"Tip ♫ 93%", 10, data.szTip);
+    data.uFlags = NIF_TIP;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_TRUE(test::pumpUntil([&] {
+        const HWND now = trayTipWindow();
+        return now && test::capture("LC_ALL=C.UTF-8 xprop -id " + std::to_string(now) + " _NET_WM_NAME")
+                              .find("93%") != std::string::npos;
+    }));
+
+    ASSERT_TRUE(pointTo(at.left + 200, at.bottom + 200));
+    EXPECT_TRUE(test::pumpUntil([&] { return trayTipWindow() == 0; }));
+}
+
 // ---- The player ---------------------------------------------------------------------------
 
 class PlayerTrayTest : public testing::Test {
@@ -251,13 +307,38 @@ protected:
         EXPECT_NE(window_, 0u);
         return pid;
     }
-    // The docked icon whose name (its tip) starts with `tip`.
+    // Every icon of ours a tray holds.
+    static int dockedIcons() {
+        const std::string tree = test::capture("xwininfo -root -tree 2>/dev/null");
+        int count = 0;
+        for (std::size_t at = tree.find("(\"quelmor\" \"Quelmor\")"); at != std::string::npos;
+             at = tree.find("(\"quelmor\" \"Quelmor\")", at + 1)) {
+            const std::size_t start = tree.rfind("0x", at);
+            const unsigned long window = std::stoul(tree.substr(start, at - start), nullptr, 16);
+            const std::string info =
+                test::capture("xprop -id " + std::to_string(window) + " _XEMBED_INFO 2>/dev/null");
+            if (info.find("_XEMBED_INFO(_XEMBED_INFO)") != std::string::npos && embedded(window)) ++count;
+        }
+        return count;
+    }
+    std::string states() const {
+        return test::capture("xprop -id " + std::to_string(window_) + " _NET_WM_STATE 2>/dev/null");
+    }
+    bool onTopWithoutTaskbarButton() const {
+        const std::string now = states();
+        return now.find("_NET_WM_STATE_ABOVE") != std::string::npos &&
+               now.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+    }
+    // The docked icon whose name (its tip) starts with `tip` (a tip window
+    // showing the same text is no icon).
     static unsigned long iconNamed(const std::string& tip) {
         const std::string tree = test::capture("xwininfo -root -tree 2>/dev/null");
-        const std::size_t at = tree.find(" \"" + tip);
-        if (at == std::string::npos) return 0;
-        const std::size_t start = tree.rfind("0x", at);
-        return std::stoul(tree.substr(start, at - start), nullptr, 16);
+        for (std::size_t at = tree.find(" \"" + tip); at != std::string::npos; at = tree.find(" \"" + tip, at + 1)) {
+            const std::size_t start = tree.rfind("0x", at);
+            const unsigned long window = std::stoul(tree.substr(start, at - start), nullptr, 16);
+            if (embedded(window)) return window;
+        }
+        return 0;
     }
 
     test::TempDir home_;
@@ -269,8 +350,7 @@ TEST_F(PlayerTrayTest, TheMeterIconHidesAndShowsThePlayer) {
     startPlayer("isVisible = 1\r\nisShowCPU = 1\r\nOSDView = 2\r\n");
     Tray tray;  // after the player: it picks the icon up
     unsigned long icon = 0;
-    ASSERT_TRUE(
-        test::pumpUntil([&] { return (icon = iconNamed("CPU Usage: ")) != 0 && embedded(icon); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return (icon = iconNamed("CPU Usage: ")) != 0; }, 10000));
     ASSERT_TRUE(test::isMapped(window_));
     const RECT at = test::placementOf(icon);
     const std::string click = "xdotool mousemove " + std::to_string((at.left + at.right) / 2) + " " +
@@ -280,6 +360,57 @@ TEST_F(PlayerTrayTest, TheMeterIconHidesAndShowsThePlayer) {
     test::pumpFor(600);
     ASSERT_EQ(std::system(click.c_str()), 0);
     EXPECT_TRUE(test::pumpUntil([&] { return test::isMapped(window_); }, 5000));
+    // Back as it was: on top of other windows, without a taskbar button.
+    EXPECT_TRUE(test::pumpUntil([&] { return onTopWithoutTaskbarButton(); }, 5000)) << states();
+}
+
+TEST_F(PlayerTrayTest, AMeterSwitchedOffInTheSettingsStaysOutOfTheTray) {
+    Tray tray;
+    startPlayer("isVisible = 1\r\nisShowCPU = 0\r\nisShowLanguage = 1\r\nOSDView = 2\r\n");
+    // The language icon asked to dock after anything made from the defaults
+    // before the settings were read: once it is in, so would that be.
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            return iconNamed("English") != 0;
+        },
+        10000))
+        << test::capture("xwininfo -root -tree | grep -i quelmor");
+    EXPECT_EQ(dockedIcons(), 1);
+    EXPECT_EQ(iconNamed("CPU Usage: "), 0u);
+}
+
+TEST_F(PlayerTrayTest, BarModeGivesTheForegroundBackToTheWindowBefore) {
+    startPlayer("isVisible = 1\r\nOSDView = 2\r\n");
+    ASSERT_TRUE(test::pumpUntil([&] { return test::isMapped(window_); }, 5000));
+    // A window of another program (this test) has the foreground, then the
+    // person clicks into the player.
+    test::RecordingWindow other(700, 500, 160, 100);
+    const auto foreground = [](HWND hwnd) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            SetForegroundWindow(hwnd);
+            if (test::pumpUntil([&] { return GetForegroundWindow() == hwnd; }, 200)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(foreground(other.hwnd()));
+    ASSERT_TRUE(foreground(static_cast<HWND>(window_)));
+    // Win+`: bar mode, and the foreground goes back. The keys are taken
+    // after the first picture: pressed again until they are.
+    bool back = false;
+    for (int attempt = 0; attempt < 20 && !back; ++attempt) {
+        ASSERT_EQ(std::system("xdotool key super+grave"), 0);
+        back = test::pumpUntil([&] { return GetForegroundWindow() == other.hwnd(); }, 500);
+    }
+    EXPECT_TRUE(back);
+}
+
+TEST_F(PlayerTrayTest, APlayerNotOnTopHasATaskbarButton) {
+    startPlayer("isVisible = 1\r\nisOnTop = 0\r\nOSDView = 2\r\n");
+    ASSERT_TRUE(test::pumpUntil([&] { return test::isMapped(window_); }, 5000));
+    test::pumpFor(300);
+    const std::string now = states();
+    EXPECT_EQ(now.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << now;
+    EXPECT_EQ(now.find("_NET_WM_STATE_ABOVE"), std::string::npos) << now;
 }
 
 // Nanoseconds of CPU the whole process ran, from the scheduler's clock.

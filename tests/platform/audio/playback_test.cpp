@@ -279,6 +279,30 @@ TEST_F(PlaybackTest, TheHeardPositionMovesOnBetweenBlocksAndNeverBack) {
     EXPECT_GE(closePairsMoved * 10, closePairs * 9) << closePairsMoved << " of " << closePairs;
 }
 
+TEST(OutputDeviceList, OffersWhatAPersonPicksNotTheHelperPlugIns) {
+    const struct {
+        const char* name;
+        const char* description;
+        bool listed;
+    } cases[] = {
+        {"pulse", "PulseAudio Sound Server", true},
+        {"jack", "JACK Audio Connection Kit", true},
+        {"null", "Discard all samples (playback) or generate zero samples (capture)", true},
+        {"samplerate", "Rate Converter Plugin Using Samplerate Library", false},
+        {"speexrate", "Rate Converter Plugin Using Speex Resampler", false},
+        {"upmix", "Plugin for channel upmix (4,6,8)", false},
+        {"vdownmix", "Plugin for channel downmix (stereo) with a simple spacialization", false},
+        {"sysdefault:CARD=PCH", "HDA Intel PCH, ALC892 Analog,Default Audio Device", true},
+        {"hdmi:CARD=NVidia,DEV=0", "HDA NVidia, HDMI 0,HDMI Audio Output", true},
+        {"iec958:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Digital,IEC958 (S/PDIF) Digital Audio Output", true},
+        {"front:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Analog,Front output / input", false},
+        {"surround51:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Analog,5.1 Surround output to Front, Center, Rear and Subwoofer speakers", false},
+        {"hw:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Analog,Direct hardware device without any conversions", false},
+        {"dmix:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Analog,Direct sample mixing device", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(audio::pickableOutput(c.name, c.description), c.listed) << c.name;
+}
+
 TEST_F(PlaybackTest, AlsaNullDeviceIsListedAndPlaysPaced) {
     BASS_DEVICEINFO info{};
     ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
