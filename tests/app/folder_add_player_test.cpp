@@ -1,8 +1,9 @@
 // Folder adds in the running player: a folder given on the command line whose
 // subfolders link to each other is added once and the player starts and ends
 // as usual, and F5 on a large folder while a track plays adds every file
-// while the window keeps repainting (under the address sanitizer, a worker
-// that touched the window's drawing state ends the player with a report).
+// while the window keeps repainting, run after run, with the player ending
+// cleanly (under the address sanitizer any fault of the worker ends it with
+// a report instead).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -98,7 +99,9 @@ TEST_F(FolderAddPlayerTest, F5OnALargeFolderWhileATrackPlaysAddsEveryFile) {
         fs::create_directories(folder);
         const fs::path first = test::makeAudio(media_, "big/disc " + std::to_string(f) + "/t0.wav",
                                                "sine=duration=0.2", "-ac 1 -ar 8000");
-        for (int i = 1; i < FilesEach; ++i) fs::copy_file(first, folder / ("t" + std::to_string(i) + ".wav"));
+        // Names that need the full text layout, not only cached glyph widths.
+        for (int i = 1; i < FilesEach; ++i)
+            fs::copy_file(first, folder / ("曲 Трек №" + std::to_string(i) + " لحن.wav"));
     }
     const fs::path song = test::makeAudio(media_, "song.mp3", "sine=frequency=330:duration=120", "-ac 2 -ar 44100");
 
