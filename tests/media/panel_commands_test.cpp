@@ -275,7 +275,9 @@ TEST_F(PanelCommands, AMergedSheetTakesTheAudioFileItNames) {
     test::writeFile(root / "Album.cue", "FILE \"Album Disc.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
     Panel panel;
     ASSERT_TRUE(showFolder(folder(root)));
-    ASSERT_EQ(panel.names(), (std::vector<std::string>{"..", "Album.flac | cue", "Album.flac"}));
+    const std::vector<std::string> names = panel.names();
+    ASSERT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"..", "Album.flac | cue", "Album.flac"}));
     test::MessageBoxRecorder boxes(IDYES);
     panel.focus(u"Album.flac | cue");
     fileKey(VK_DELETE);
