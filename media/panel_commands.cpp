@@ -186,14 +186,18 @@ void clearPlayList() {
     mediaHost().repaintPlayList();
 }
 
-// The paths a delete takes for one row: a merged entry stands for its audio
-// file and its sheet.
+// The paths a delete takes for one row: a merged entry stands for its sheet
+// and the audio file the sheet names, which need not share the entry's name
+// ("Album.cue" naming "Album Disc.flac" is listed as "Album.flac | cue").
 void addDeletePaths(const std::u16string& folder, const char16_t* name, std::u16string& list) {
     std::u16string path = folder + name;
     std::vector<std::u16string> paths;
     if (std::u16string_view(name).ends_with(MergedSuffix)) {
-        paths.push_back(path.substr(0, path.size() - MergedSuffix.size()));
-        paths.push_back(mergedEntrySheet(path));
+        const std::u16string sheet = mergedEntrySheet(path);
+        TrackInfo record;
+        std::u16string audio;
+        if (loadCueSheet(record, sheet.c_str()) && singleAudioFile(record, audio)) paths.push_back(audio);
+        paths.push_back(sheet);
     } else {
         paths.push_back(std::move(path));
     }
@@ -233,7 +237,7 @@ bool fileListKey(WPARAM key) {
             return true;
         case VK_DELETE:
         case VK_F8:
-            deleteSelectedFiles();
+            deleteSelectedFiles(shift);
             return true;
         case '1': {
             if (!ctrl) return false;
@@ -514,7 +518,7 @@ void refreshFileList(bool repaint) {
     if (repaint) repaintFileList();
 }
 
-void deleteSelectedFiles() {
+void deleteSelectedFiles(bool permanently) {
     FileBrowser* browser = panelHost().fileBrowser();
     if (!browser || !browser->list || atDriveList(*browser)) return;
     ListGrid& list = *browser->list;
@@ -535,8 +539,16 @@ void deleteSelectedFiles() {
     operation.hwnd = panelHost().mainWindow();
     operation.wFunc = FO_DELETE;
     operation.pFrom = paths.c_str();
-    SHFileOperationW(&operation);
-    if (operation.fAnyOperationsAborted) return;
+    // A file manager on a Linux desktop moves what it deletes to the Trash,
+    // where it can be restored; a permanent delete is Shift's, as it is there.
+    operation.fFlags = permanently ? 0 : FOF_ALLOWUNDO;
+    // The operation names in a box whatever stayed behind.
+    (void)SHFileOperationW(&operation);
+    if (operation.fAnyOperationsAborted) {
+        // Part of the entries may be gone even so.
+        refreshFileList(true);
+        return;
+    }
     if (!any) {
         for (int r = 0; r < list.rowCount; ++r) list.rows[r].selected = 0;
         list.rows[list.focusRow].selected = 1;

@@ -71,8 +71,10 @@ bool showFolder(const std::u16string& folder);
 // the selection marks, the focus and the scroll position.
 void refreshFileList(bool repaint);
 // Deletes the selected entries (the focused one when none is selected; never
-// the ".." row) after asking, then lists the folder again.
-void deleteSelectedFiles();
+// the ".." row) after asking, then lists the folder again. They go to the
+// Trash unless deleted permanently (Shift+Delete); a merged cue entry takes
+// its sheet and the audio file the sheet names.
+void deleteSelectedFiles(bool permanently);
 // Merging and ordering of a fresh listing of `folder` (see the file comment).
 void arrangeListing(ListGrid& list, const char16_t* folder);
 

@@ -11,6 +11,10 @@
 
 #include "platform/win_types.h"
 
+// The second button (No of Yes/No) has the focus when the box opens, for a
+// question whose safe answer is No.
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+
 struct MessageBoxRecord {
     HWND owner = 0;
     std::u16string text;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr UINT defaultSecondButton = 0x100;  // MB_DEFBUTTON2
 constexpr int captionHeight = 22;
 constexpr int margin = 14;
 constexpr int iconSize = 32;
@@ -91,7 +90,7 @@ void chooseButtons(Box& box, UINT flags) {
         box.cancelAnswer = IDOK;
         break;
     }
-    box.focus = (flags & defaultSecondButton) && box.buttons.size() > 1 ? 1 : 0;
+    box.focus = (flags & MB_DEFBUTTON2) && box.buttons.size() > 1 ? 1 : 0;
 }
 
 void layout(Box& box) {

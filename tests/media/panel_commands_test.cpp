@@ -18,11 +18,13 @@
 #include "media/cue_sheet.h"
 #include "media/play_order.h"
 #include "platform/code_page.h"
+#include "platform/message_box.h"
 #include "platform/process_launch.h"
 #include "platform/system_paths.h"
 #include "platform/virtual_key_codes.h"
 #include "platform/window_messages.h"
 #include "tests/media/play_list_host.h"
+#include "tests/platform/trash_home.h"
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -71,6 +73,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
         test::useNullAlsa(*dir_);
+        trashHome_ = new test::TrashHome(*dir_ / "data");
         media_ = *dir_ / "media";
         fs::create_directories(media_);
         test::makeAudio(*dir_, "media/Album.flac", "sine=frequency=440:duration=2", "-ac 1");
@@ -82,6 +85,8 @@ protected:
         test::writeFile(media_ / "notes.txt", "text");
     }
     static void TearDownTestSuite() {
+        delete trashHome_;
+        trashHome_ = nullptr;
         delete dir_;
         dir_ = nullptr;
     }
@@ -115,6 +120,7 @@ protected:
         setNowPlayingPath(nullptr);
     }
     static std::u16string path(const fs::path& p) { return utf8ToUtf16(p.string()); }
+    static fs::path trashed(const std::string& name) { return trashHome_->trashed(name); }
     static std::u16string folder(const fs::path& p) { return path(p) + u"/"; }
     bool fileKey(WPARAM key, std::initializer_list<int> modifiers = {}) {
         heldKeys = modifiers;
@@ -132,6 +138,7 @@ protected:
     static constexpr int DiscIcon = 9;
     static test::TempDir* dir_;
     static fs::path media_;
+    static test::TrashHome* trashHome_;  // deleted files go to a trash of the test's own
     std::vector<std::vector<std::u16string>> started;
     std::vector<std::string> adds;
     ProcessStartHook previousStart_;
@@ -140,6 +147,7 @@ protected:
 
 test::TempDir* PanelCommands::dir_ = nullptr;
 fs::path PanelCommands::media_;
+test::TrashHome* PanelCommands::trashHome_ = nullptr;
 
 TEST_F(PanelCommands, AlbumFoldersComeFirstWithTheDiscIcon) {
     for (const char* name : {"1999 - A", "B", "2003-Z"}) fs::create_directories(*dir_ / "albums" / name);
@@ -198,7 +206,7 @@ TEST_F(PanelCommands, DeleteAsksAndTakesTheSelectionOrTheFocusedEntry) {
     const fs::path outside = *dir_ / "outside";
     fs::create_directories(root / "tree" / "deep");
     fs::create_directories(outside);
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) test::writeFile(root / name, "");
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) test::writeFile(root / name, "");
     test::writeFile(root / "tree" / "deep" / "x.mp3", "");
     test::writeFile(outside / "keep.mp3", "");
     fs::create_directory_symlink(outside, root / "tree" / "link");
@@ -217,17 +225,29 @@ TEST_F(PanelCommands, DeleteAsksAndTakesTheSelectionOrTheFocusedEntry) {
         fileKey(VK_F8);
         EXPECT_EQ(boxes.boxes().size(), 1u);
         EXPECT_TRUE(fs::exists(root / "a.mp3"));
-        EXPECT_EQ(panel.list->rowCount, 5);
+        EXPECT_EQ(panel.list->rowCount, 6);
     }
-    {  // Nothing selected: only the focused file.
+    {  // Nothing selected: only the focused file, to the trash.
         test::MessageBoxRecorder boxes(IDYES);
         panel.focus(u"b.mp3");
         fileKey(VK_DELETE);
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].flags & MB_YESNO, MB_YESNO);
+        EXPECT_EQ(boxes.boxes()[0].text, u"Move \"b.mp3\" to the Trash?");
         EXPECT_FALSE(fs::exists(root / "b.mp3"));
+        EXPECT_TRUE(fs::exists(trashed("b.mp3")));
         EXPECT_TRUE(fs::exists(root / "a.mp3"));
-        EXPECT_EQ(panel.names(), (std::vector<std::string>{"..", "tree", "a.mp3", "c.mp3"}));
+        EXPECT_EQ(panel.names(), (std::vector<std::string>{"..", "tree", "a.mp3", "c.mp3", "d.mp3"}));
+    }
+    {  // Shift+Delete (and Shift+F8) deletes for good, after a question that
+       // opens on No.
+        test::MessageBoxRecorder boxes(IDYES);
+        panel.focus(u"d.mp3");
+        fileKey(VK_F8, {VK_SHIFT});
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, u"Delete \"d.mp3\" permanently?");
+        EXPECT_EQ(boxes.boxes()[0].flags & (MB_YESNO | MB_DEFBUTTON2), MB_YESNO | MB_DEFBUTTON2);
+        EXPECT_FALSE(fs::exists(root / "d.mp3"));
+        EXPECT_FALSE(fs::exists(trashed("d.mp3")));
     }
     {  // A selection with the up entry: the folder goes with its tree, the link
        // as a link; the up entry is never part of it.
@@ -236,13 +256,38 @@ TEST_F(PanelCommands, DeleteAsksAndTakesTheSelectionOrTheFocusedEntry) {
             panel.list->rows[panel.list->findRow(FileNameColumn, name)].selected = 1;
         }
         panel.focus(u"a.mp3");
-        fileKey(VK_DELETE);
+        fileKey(VK_DELETE, {VK_SHIFT});
         EXPECT_FALSE(fs::exists(root / "tree"));
         EXPECT_FALSE(fs::exists(root / "c.mp3"));
         EXPECT_TRUE(fs::exists(root / "a.mp3"));
         EXPECT_TRUE(fs::exists(outside / "keep.mp3"));
         EXPECT_EQ(panel.names(), (std::vector<std::string>{"..", "a.mp3"}));
     }
+}
+
+TEST_F(PanelCommands, AMergedSheetTakesTheAudioFileItNames) {
+    // "Album.cue" names "Album Disc.flac" and is listed as "Album.flac | cue"
+    // beside an unrelated "Album.flac".
+    const fs::path root = *dir_ / "merged";
+    fs::create_directories(root);
+    test::makeAudio(*dir_, "merged/Album Disc.flac", "sine=frequency=440:duration=2", "-ac 1");
+    test::makeAudio(*dir_, "merged/Album.flac", "sine=frequency=220:duration=2", "-ac 1");
+    test::writeFile(root / "Album.cue", "FILE \"Album Disc.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    Panel panel;
+    ASSERT_TRUE(showFolder(folder(root)));
+    const std::vector<std::string> names = panel.names();
+    ASSERT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"..", "Album.flac | cue", "Album.flac"}));
+    test::MessageBoxRecorder boxes(IDYES);
+    panel.focus(u"Album.flac | cue");
+    fileKey(VK_DELETE);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Move these 2 items to the Trash?\n\nAlbum Disc.flac\nAlbum.cue");
+    EXPECT_TRUE(fs::exists(trashed("Album Disc.flac")));
+    EXPECT_TRUE(fs::exists(trashed("Album.cue")));
+    EXPECT_TRUE(fs::exists(root / "Album.flac"));
+    EXPECT_FALSE(fs::exists(root / "Album Disc.flac"));
+    EXPECT_EQ(panel.names(), (std::vector<std::string>{"..", "Album.flac"}));
 }
 
 TEST_F(PanelCommands, RefreshKeepsMarksFocusAndScroll) {

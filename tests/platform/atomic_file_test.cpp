@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/code_page.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,6 +45,18 @@ TEST(AtomicFile, ReplacementKeepsModeAndNewFilesFollowTheUmask) {
     EXPECT_EQ(readFile(file), "two");
     EXPECT_EQ(modeOf(file), 0604u);
     EXPECT_EQ(entriesIn(dir.path()), 1);
+}
+
+TEST(AtomicFile, ANameThatIsNotUtf8IsReplacedAsItself) {
+    TempDir dir;
+    const fs::path file = dir.path() / "caf\xe9.dcp";
+    const fs::path neighbour = dir.path() / "caf\xef\xbf\xbd.dcp";
+    writeFile(file, "old");
+    writeFile(neighbour, "neighbour");
+    ASSERT_TRUE(replaceFileAtomically(pathToUtf16(file.string()), "new"));
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(readFile(neighbour), "neighbour");
+    EXPECT_EQ(entriesIn(dir.path()), 2);
 }
 
 TEST(AtomicFile, SymbolicLinksAreFollowedToTheirTarget) {
