@@ -72,15 +72,15 @@ CommandLine parseArguments(const std::vector<std::u16string>& arguments, const s
     for (std::size_t i = 1; i < arguments.size(); ++i) {  // the first is the program itself
         const std::u16string& text = arguments[i];
         const char16_t* argument = text.c_str();
-        if (!result.hasPath && pathExists(text)) {
-            if (!isRelative(text)) {
-                if (usablePath(text)) {
-                    path = text;
-                    result.hasPath = true;
-                }
-            } else if (usablePath(folder + text)) {
-                path = folder + text;
+        if (pathExists(text)) {
+            const std::u16string full = isRelative(text) ? folder + text : text;
+            if (usablePath(full) && !result.hasPath) {
+                path = full;
                 result.hasPath = true;
+            } else if (usablePath(full)) {
+                HandOverRecord& later = result.laterAdds.emplace_back();
+                later.mode = HandOverMode::Add;
+                copyPath(later, full);
             }
         }
         if (isOption(argument, {u"/fs", u"-fs"})) result.forceStart = true;

@@ -36,5 +36,10 @@ StartDecision handOverToRunningPlayer(const CommandLine& commandLine, const std:
     InstanceConnection runningPlayer(title.c_str());
     if (!runningPlayer.connected() || commandLine.forceStart) return StartDecision::BecomePlayer;
     if (commandLine.hasPath) runningPlayer.handOver(&commandLine.record, sizeof commandLine.record);
+    // One request per connection, in order: the first has been handled.
+    for (const HandOverRecord& later : commandLine.laterAdds) {
+        InstanceConnection again(title.c_str());
+        if (!again.connected() || !again.handOver(&later, sizeof later)) break;
+    }
     return StartDecision::End;
 }
