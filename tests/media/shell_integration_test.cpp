@@ -123,6 +123,7 @@ protected:
     }
     // Another program of the system that opens these types.
     void installSystemApplication(const std::string& id, const std::string& types) const {
+        fs::create_directories(dir_ / "system/applications");
         test::writeFile(dir_ / "system/applications" / id,
                         "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %F\nMimeType=" + types + "\n");
         ASSERT_EQ(std::system(("update-desktop-database '" + (dir_ / "system/applications").string() + "'").c_str()), 0);
@@ -277,6 +278,7 @@ TEST_F(ShellIntegration, TheDesktopFindsThePlayerAsTheDefaultOfEachTypeClaimedOn
     // A program path without reserved characters is written as it is, so
     // that xdg-mime finds the program.
     const fs::path program = dir_ / "bin/quelmor";
+    fs::create_directories(dir_ / "bin");
     test::writeFile(program, "#!/bin/sh\n");
     fs::permissions(program, fs::perms::owner_all);
     overrideExecutablePath(program.string());
