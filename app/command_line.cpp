@@ -80,15 +80,15 @@ CommandLine parseArguments(const std::vector<std::u16string>& arguments, const s
             (text == u"--help" ? result.printHelp : result.printVersion) = true;
             return result;
         }
-        if (!result.hasPath && pathExists(text)) {
-            if (!isRelative(text)) {
-                if (usablePath(text)) {
-                    path = text;
-                    result.hasPath = true;
-                }
-            } else if (usablePath(folder + text)) {
-                path = folder + text;
+        if (pathExists(text)) {
+            const std::u16string full = isRelative(text) ? folder + text : text;
+            if (usablePath(full) && !result.hasPath) {
+                path = full;
                 result.hasPath = true;
+            } else if (usablePath(full)) {
+                HandOverRecord& later = result.laterAdds.emplace_back();
+                later.mode = HandOverMode::Add;
+                copyPath(later, full);
             }
         }
         if (isOption(argument, {u"/fs", u"-fs"})) result.forceStart = true;

@@ -18,12 +18,16 @@ struct CommandLine {
     // standard output, then exit 0, without a display.
     bool printHelp = false;
     bool printVersion = false;
+    // Linux: the further existing paths, each an /add request. A desktop
+    // hands every selected file to one start (%F); they join the play list
+    // after the first, as starts in quick succession would.
+    std::vector<HandOverRecord> laterAdds;
 };
 
 // Reads a whole command line (the program first, as on the system's command
-// line) with the argument splitter. Options are compared ignoring case; only
-// the first argument that names an existing file or folder is the path, a
-// relative one joined to currentDirectory. A help option ends the reading.
+// line) with the argument splitter. Options are compared ignoring case; the
+// first argument that names an existing file or folder is the path, a
+// relative one joined to currentDirectory (later ones are laterAdds). A help option ends the reading.
 CommandLine parseCommandLine(const std::u16string& line, const std::u16string& currentDirectory);
 // The same over arguments that are already split. The system hands the
 // process its arguments split, and a name may hold a double quote, which no

@@ -41,5 +41,10 @@ StartDecision handOverToRunningPlayer(const CommandLine& commandLine, const std:
     if (!runningPlayer.connected()) return StartDecision::BecomePlayer;
     if (commandLine.hasPath && !runningPlayer.handOver(&commandLine.record, sizeof commandLine.record))
         return StartDecision::Unanswered;
+    // One request per connection, in order: the first has been handled.
+    for (const HandOverRecord& later : commandLine.laterAdds) {
+        InstanceConnection again(title.c_str());
+        if (!again.connected() || !again.handOver(&later, sizeof later)) break;
+    }
     return StartDecision::End;
 }

@@ -11,6 +11,7 @@
 #include "app/main_procedure_internal.h"
 #include "app/mpris.h"
 #include "app/player.h"
+#include "app/remote_hold.h"
 #include "app/stream_watch.h"
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
@@ -144,7 +145,8 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
         case WM_COPYDATA:
             result = DefWindowProcW(hwnd, message, wParam, lParam);
             if (const HandOverRecord* record = handOverFromCopyData(lParam)) {
-                processHandOver(*record);
+                const HandOverRecord request = *record;
+                if (!holdWhileBoxOpen([request] { processHandOver(request); })) processHandOver(request);
                 result = TRUE;
             }
             return true;
@@ -203,6 +205,9 @@ bool handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
             return true;
         case WM_STREAMREPORT:
             streamReportArrived();
+            return true;
+        case WM_HELDREQUESTS:
+            runHeldRequests();
             return true;
         default:
             return false;

@@ -11,12 +11,15 @@
 #include "app/hand_over.h"
 #include "app/instance.h"
 #include "app/main_procedure.h"
+#include "app/remote_hold.h"
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
 #include "audio/track_info.h"
 #include "core/app_state.h"
 #include "gui/slider.h"
 #include "media/media_host.h"
+#include "media/play_list.h"
+#include "media/play_order.h"
 #include "platform/code_page.h"
 #include "platform/message_queue.h"
 #include "platform/session_bus.h"
@@ -31,6 +34,7 @@ constexpr UINT WatchPeriodMs = 50;
 // was a seek.
 constexpr std::int64_t SeekJumpMs = 1500;
 constexpr std::size_t MostWaitingLocations = 16;
+constexpr WPARAM HotkeyStop = 5;
 
 // What the published state is made from. Compared on every rest check, so
 // it holds numbers only; the track's path is compared in place.
@@ -206,9 +210,9 @@ public:
     void playPause() override { postHotkey(HotkeyPlayPause); }
     void play() override { post(MediaPlayerRequest::Play); }
     void pause() override { post(MediaPlayerRequest::Pause); }
-    void stop() override { postHotkey(5); }
-    void next() override { postHotkey(HotkeyNext); }
-    void previous() override { postHotkey(HotkeyPrevious); }
+    void stop() override { postHotkey(HotkeyStop); }
+    void next() override { post(MediaPlayerRequest::Next); }
+    void previous() override { post(MediaPlayerRequest::Previous); }
     void seek(std::int64_t offsetUs) override {
         post(MediaPlayerRequest::SeekBy, static_cast<LPARAM>(offsetUs));
     }
@@ -283,6 +287,42 @@ void seekWithin(std::int64_t targetMs) {
     r.lastPositionTick = GetTickCount();
     r.seekSeen = false;
     announceMediaPlayerSeek(r.lastPositionMs * 1000);
+}
+
+// Another track, in the state the player was in: a paused player pauses
+// the new track, a stopped one stops it (and Play then starts it).
+void stepTrack(WPARAM hotkey) {
+    const HWND hwnd = mainHwnd();
+    const int before = playbackStatus();
+    SendMessageW(hwnd, WM_HOTKEY, hotkey, 0);
+    if (before == 0 || before == -1 || playbackStatus() != 0) return;
+    if (before == 2) {
+        SendMessageW(hwnd, WM_HOTKEY, HotkeyStop, 0);
+        return;
+    }
+    mediaHost().closeStatisticsInterval();
+    pausePlayback();
+    updatePlayButton();
+}
+
+// Play while stopped starts the track that was current, where the play
+// button would go on to the next row.
+void playCurrent() {
+    const PlayOrderState& order = playOrderState();
+    const int rows = rowCount();
+    if (audioEngine().channel.load() == 0 && order.fromPlayList && order.playedCount > 0 && order.nowPlaying >= 0 &&
+        order.nowPlaying < rows) {
+        (void)playRow(order.nowPlaying, true, false);
+        return;
+    }
+    const std::u16string_view last = appState().lastPlayedFile.view();
+    if (audioEngine().channel.load() == 0 && !order.fromPlayList && !last.empty()) {
+        const std::u16string path(last);
+        setNowPlayingPath(path.c_str());
+        (void)playCurrentAgain(false);
+        return;
+    }
+    SendMessageW(mainHwnd(), WM_HOTKEY, HotkeyPlayPause, 0);
 }
 
 void setLoops(bool track, bool playList) {
@@ -401,6 +441,7 @@ void stopMediaPlayerRemote() {
 }
 
 void mediaPlayerRequest(WPARAM request, LPARAM value) {
+    if (holdWhileBoxOpen([request, value] { mediaPlayerRequest(request, value); })) return;
     Remote& r = remote();
     const HWND hwnd = mainHwnd();
     const int status = playbackStatus();
@@ -409,7 +450,8 @@ void mediaPlayerRequest(WPARAM request, LPARAM value) {
             showMainWindow(true);
             break;
         case MediaPlayerRequest::Play:
-            if (status == 1 || status == 2) SendMessageW(hwnd, WM_HOTKEY, HotkeyPlayPause, 0);
+            if (status == 1) SendMessageW(hwnd, WM_HOTKEY, HotkeyPlayPause, 0);
+            if (status == 2) playCurrent();
             break;
         case MediaPlayerRequest::Pause:
             if (status == 0) SendMessageW(hwnd, WM_HOTKEY, HotkeyPlayPause, 0);
@@ -450,6 +492,12 @@ void mediaPlayerRequest(WPARAM request, LPARAM value) {
         case MediaPlayerRequest::Volume:
             setVolume(static_cast<std::uint32_t>(std::clamp<LPARAM>(value, 0, 65535)));
             volumeTick();
+            break;
+        case MediaPlayerRequest::Next:
+            stepTrack(HotkeyNext);
+            break;
+        case MediaPlayerRequest::Previous:
+            stepTrack(HotkeyPrevious);
             break;
     }
 }

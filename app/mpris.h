@@ -30,6 +30,8 @@ enum class MediaPlayerRequest : WPARAM {
     ShuffleOn,
     ShuffleOff,
     Volume,  // lParam: 0 … 65535
+    Next,
+    Previous,
 };
 
 // Publishes the player on the session bus (once the main window exists).

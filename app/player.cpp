@@ -244,6 +244,7 @@ int runPlayer(const CommandLine& commandLine, const std::u16string& title) {
     if (!state.ending) {
         drawSeekBar(true);
         if (commandLine.hasPath) processHandOver(commandLine.record);
+        for (const HandOverRecord& later : commandLine.laterAdds) processHandOver(later);
         showAtStart();
         // What the first picture does not need waits for it: the keys to grab
         // (a round trip to the server each) and the start's save (which

@@ -1,8 +1,10 @@
 #include "audio/internet_stream.h"
 
-#include <chrono>
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,17 +28,24 @@ struct StreamReport {
     HSTREAM stream = 0;   // Opened
 };
 
-struct ConnectRun {
+// What the GUI thread and every connect thread share. A connect thread may
+// hang where no cancel reaches it (a name lookup that gets no answer), so
+// it is never waited for: it keeps this alive by its own reference, and
+// whatever it reports after it was given up is stale.
+struct Shared {
     std::mutex mutex;
     std::deque<StreamReport> reports;
-    std::thread thread;
     std::atomic<unsigned> generation{0};  // of the newest connect; 0 never used
-    unsigned threadGeneration = 0;        // the one `thread` was started for (GUI thread)
-    std::atomic<bool> running{false};
     std::atomic<StreamReportPoster> poster{nullptr};
+};
+
+struct ConnectRun {
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    unsigned threadGeneration = 0;  // of the connect thread the worker slot stands for
     unsigned watchCounter = 0;
 };
 
+// GUI thread.
 ConnectRun& run() {
     static ConnectRun state;
     return state;
@@ -46,83 +55,78 @@ ConnectRun& run() {
 // connect thread while BASS_StreamCreateURL runs.
 thread_local unsigned callbackGeneration = 0;
 
-void queue(StreamReport report) {
-    ConnectRun& r = run();
+void queue(Shared& shared, StreamReport report) {
     {
-        std::lock_guard lock(r.mutex);
-        r.reports.push_back(std::move(report));
+        std::lock_guard lock(shared.mutex);
+        shared.reports.push_back(std::move(report));
     }
-    if (StreamReportPoster post = r.poster.load()) post();
+    if (StreamReportPoster post = shared.poster.load()) post();
 }
 
-bool current(unsigned generation) {
-    return generation == run().generation.load();
+bool current(const Shared& shared, unsigned generation) {
+    return generation == shared.generation.load();
 }
 
-void reportStatus(unsigned generation, ConnectionState state, std::u16string text) {
+void reportStatus(Shared& shared, unsigned generation, ConnectionState state, std::u16string text) {
     StreamReport report;
     report.kind = StreamReport::Status;
     report.generation = generation;
     report.state = state;
     report.text = std::move(text);
-    queue(std::move(report));
+    queue(shared, std::move(report));
 }
+
+// The connect thread's shared state, for the download callback.
+thread_local Shared* callbackShared = nullptr;
 
 void onDownload(const void* buffer, DWORD length, void*) {
     // The headers have arrived.
-    if (buffer && length == 0 && callbackGeneration != 0)
-        reportStatus(callbackGeneration, ConnectionState::Connected, ConnectingText);
+    if (buffer && length == 0 && callbackGeneration != 0 && callbackShared)
+        reportStatus(*callbackShared, callbackGeneration, ConnectionState::Connected, ConnectingText);
 }
 
 void onTitleChange(HSYNC, DWORD, DWORD, void*) {
+    // A library thread; the player's state outlives every stream.
+    static const std::shared_ptr<Shared> shared = run().shared;
     StreamReport report;
     report.kind = StreamReport::TitleChanged;
-    report.generation = run().generation.load();
-    queue(std::move(report));
+    report.generation = shared->generation.load();
+    queue(*shared, std::move(report));
 }
 
-void connectStream(unsigned generation, std::u16string addressText) {
+void connectStream(std::shared_ptr<Shared> shared, unsigned generation, std::u16string addressText) {
     callbackGeneration = generation;
+    callbackShared = shared.get();
     const std::vector<std::u16string> addresses = splitStreamAddresses(addressText);
     const int count = static_cast<int>(addresses.size());
-    for (int i = 0; i < count && current(generation); ++i) {
-        reportStatus(generation, ConnectionState::Requesting, requestingText(i + 1, count));
+    StreamReport last;
+    last.kind = StreamReport::Failed;
+    last.generation = generation;
+    for (int i = 0; i < count && current(*shared, generation); ++i) {
+        reportStatus(*shared, generation, ConnectionState::Requesting, requestingText(i + 1, count));
         const std::string url = utf16ToUtf8(addresses[static_cast<std::size_t>(i)]);
         HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0,
                                               BASS_STREAM_STATUS | BASS_STREAM_BLOCK | BASS_STREAM_AUTOFREE,
                                               onDownload, nullptr);
         if (!stream) continue;
-        if (!current(generation)) {
+        if (!current(*shared, generation)) {
             BASS_StreamFree(stream);
             break;
         }
-        StreamReport report;
-        report.kind = StreamReport::Opened;
-        report.generation = generation;
-        report.text = addresses[static_cast<std::size_t>(i)];
-        report.stream = stream;
-        queue(std::move(report));
-        callbackGeneration = 0;
-        run().running = false;
-        return;
+        last.kind = StreamReport::Opened;
+        last.text = addresses[static_cast<std::size_t>(i)];
+        last.stream = stream;
+        break;
     }
-    StreamReport failed;
-    failed.kind = StreamReport::Failed;
-    failed.generation = generation;
-    queue(std::move(failed));
     callbackGeneration = 0;
-    run().running = false;
+    callbackShared = nullptr;
+    queue(*shared, std::move(last));
 }
 
-void joinConnectThread(AudioEngine& engine) {
-    ConnectRun& r = run();
-    if (!r.thread.joinable()) return;
-    // The thread may be about to start an open the last cancel missed.
-    while (r.running.load()) {
-        BASS_StreamCancelURL();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    r.thread.join();
+// The worker slot stands for the connect thread until its last report has
+// arrived or it was given up.
+void freeConnectSlot(AudioEngine& engine) {
+    run().threadGeneration = 0;
     engine.connectThreadSlot = WorkerSlotFree;
 }
 
@@ -131,10 +135,10 @@ bool stillConnecting(const AudioEngine& engine) {
 }
 
 void apply(AudioEngine& engine, StreamReport& report) {
-    const bool fresh = current(report.generation);
+    const bool fresh = current(*run().shared, report.generation);
     // The last report of the thread: it has ended (or is about to).
     const bool last = report.kind == StreamReport::Opened || report.kind == StreamReport::Failed;
-    if (last && report.generation == run().threadGeneration) joinConnectThread(engine);
+    if (last && report.generation == run().threadGeneration) freeConnectSlot(engine);
     switch (report.kind) {
         case StreamReport::Status:
             if (!fresh) return;
@@ -194,35 +198,39 @@ std::vector<std::u16string> splitStreamAddresses(std::u16string_view addresses) 
 }
 
 void setStreamReportPoster(StreamReportPoster poster) {
-    run().poster = poster;
+    run().shared->poster = poster;
 }
 
 void startStreamConnect(AudioEngine& engine, const char16_t* addresses) {
     stopStreamConnect(engine);
     claimWorkerSlot(engine.connectThreadSlot);
     ConnectRun& r = run();
-    const unsigned generation = r.generation.load() + 1;
-    r.generation = generation;
+    const unsigned generation = r.shared->generation.load() + 1;
+    r.shared->generation = generation;
     engine.connectionState = ConnectionState::Requesting;
     r.watchCounter = 0;
-    r.running = true;
     r.threadGeneration = generation;
-    r.thread = std::thread(connectStream, generation, std::u16string(addresses ? addresses : u""));
     engine.connectThreadSlot = static_cast<std::intptr_t>(generation);
+    try {
+        std::thread(connectStream, r.shared, generation, std::u16string(addresses ? addresses : u"")).detach();
+    } catch (const std::system_error&) {
+        StreamReport failed;
+        failed.kind = StreamReport::Failed;
+        failed.generation = generation;
+        queue(*r.shared, std::move(failed));
+    }
 }
 
 void cancelStreamConnect() {
-    ConnectRun& r = run();
-    if (!r.running.load()) return;
-    ++r.generation;  // whatever it still reports is stale
+    Shared& shared = *run().shared;
+    ++shared.generation;  // whatever it still reports is stale
     BASS_StreamCancelURL();
 }
 
 void stopStreamConnect(AudioEngine& engine) {
-    ConnectRun& r = run();
-    if (!r.thread.joinable()) return;
-    ++r.generation;
-    joinConnectThread(engine);
+    if (run().threadGeneration == 0) return;
+    cancelStreamConnect();
+    freeConnectSlot(engine);
 }
 
 void setConnectionStatus(AudioEngine& engine, ConnectionState state, const std::u16string& text) {
@@ -234,11 +242,11 @@ void setConnectionStatus(AudioEngine& engine, ConnectionState state, const std::
 }
 
 void deliverStreamReports(AudioEngine& engine) {
-    ConnectRun& r = run();
+    Shared& shared = *run().shared;
     std::deque<StreamReport> taken;
     {
-        std::lock_guard lock(r.mutex);
-        taken.swap(r.reports);
+        std::lock_guard lock(shared.mutex);
+        taken.swap(shared.reports);
     }
     for (StreamReport& report : taken) apply(engine, report);
 }

@@ -7,7 +7,8 @@
 // channel: they queue a report and call the installed poster, which posts a
 // message to the GUI thread; the GUI thread then runs deliverStreamReports.
 // A connection that completes after the user stopped or opened something
-// else is discarded (its stream freed).
+// else is discarded (its stream freed). The GUI thread never waits for a
+// connect thread.
 #pragma once
 
 #include <string>
@@ -40,9 +41,11 @@ void startStreamConnect(AudioEngine& engine, const char16_t* addresses);
 // was closed while connecting). Any thread.
 void cancelStreamConnect();
 
-// Asks the connect thread to give up and waits until it has ended (a
-// fraction of a second: the library's open is cancelled). GUI thread; the
-// player's ending runs it before the engine stops.
+// Gives the connect thread up: it is asked to stop, and whatever it still
+// reports is stale. It is never waited for (a name lookup that gets no
+// answer holds it for seconds, beyond any cancel); it ends on its own and
+// frees what it opened late. GUI thread; the player's ending runs it before
+// the engine stops.
 void stopStreamConnect(AudioEngine& engine);
 
 // Connection state := state, and the text into the status cell in place,

@@ -12,6 +12,7 @@
 #include "audio/cue_track.h"
 #include "audio/engine_events.h"
 #include "audio/internet_stream.h"
+#include "audio/list_file_entries.h"
 #include "core/app_state.h"
 #include "core/file_categories.h"
 #include "core/text_case.h"
@@ -182,15 +183,8 @@ bool playNowPlaying(bool refreshUi) {
         }
     } else if (fileExists(path.c_str()) && hasExtension(playLists, extensionOf(path.c_str()))) {
         tried = true;
-        TextBuffer lines;
-        lines.assign(std::u16string_view(listFileText(path.c_str())));
-        int count = lines.split(u'\n', true);
         std::u16string joined;
-        const char16_t* line = lines.c_str();
-        for (int i = 0; i < count; ++i) {
-            std::u16string_view entry(line);
-            line += entry.size() + 1;
-            if (entry.empty() || entry.front() == u'#') continue;
+        for (const std::u16string& entry : listFileEntries(listFileText(path.c_str()))) {
             if (!joined.empty()) joined.push_back(u'|');
             joined += entry;
         }

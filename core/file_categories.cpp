@@ -22,7 +22,8 @@ const FixedList FixedLists[] = {
     {CategoryWebPages,
      {u"htm", u"html", u"shtml", u"phtml", u"mht", u"chm", u"hlp", u"php", u"asp", u"xml", u"idb", u"dhtml", u"swf"}},
     {CategoryOtherFiles, {u"*"}},
-    {CategoryPlayListFiles, {u"cue", u"m3u"}},
+    // Station lists come as PLS as often as M3U on Linux.
+    {CategoryPlayListFiles, {u"cue", u"m3u", u"pls"}},
 };
 
 }  // namespace

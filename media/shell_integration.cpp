@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/file_categories.h"
 #include "platform/code_page.h"
+#include "platform/default_application.h"
 #include "platform/desktop_entries.h"
 #include "platform/mime_apps_list.h"
 #include "platform/mime_database.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view DefaultGroup = "Default Applications";
 constexpr std::string_view AddedGroup = "Added Associations";
 constexpr const char* IconName = "quelmor";
+constexpr const char* FolderType = "inode/directory";
 constexpr const char16_t* BackupKeyPrefix = u"Software\\Quelmor\\MimeTypes\\";
 constexpr const char16_t* BackupValue = u"Quelmor_Back";
 
@@ -202,6 +204,9 @@ bool registerWith(AssociationEdit& edit) {
     TextBuffer& registered = appState().RegisteredAssociations;
     registered.assign(u"");
     std::u16string extensionList;
+    // A type shared by extensions of two classes (a container of lossless
+    // and lossy audio) goes to the first class only: one default, one entry.
+    std::set<std::string> taken;
     for (const AssociationClass& c : Classes) {
         DesktopEntry entry;
         entry.name = "Quelmor";
@@ -211,7 +216,7 @@ bool registerWith(AssociationEdit& edit) {
         for (const std::u16string& extension : extensionsOf(c.category)) {
             extensionList += extension + u";";
             for (const std::string& type : edit.typesOf(extension)) {
-                if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+                if (taken.insert(type).second) types.push_back(type);
             }
         }
         entry.mimeTypes = types;
@@ -282,6 +287,27 @@ void refreshAssociations() {
     if (known) setAssociations(true);
 }
 
+namespace {
+
+// The verbs are offered for folders through their type, and a desktop that
+// has no default for folders in a mimeapps.list takes any entry that lists
+// the type: the application folders open with stays pinned before one of
+// ours can become it. False when there is none to pin: then the verb does
+// not list the type, so that folders never start opening in the player.
+bool keepFolderDefault() {
+    std::vector<std::string> ours;
+    for (const FolderVerb& verb : FolderVerbs) ours.emplace_back(verb.desktopId);
+    const DefaultApplication current = defaultApplicationFor(FolderType, ours);
+    if (current.pinned) return true;
+    if (current.desktopId.empty()) return false;
+    MimeAppsList list;
+    if (!list.load()) return false;
+    list.setValue(DefaultGroup, FolderType, current.desktopId + ";");
+    return list.save();
+}
+
+}  // namespace
+
 bool toggleFolderVerb(int row) {
     if (row != 0 && row != 1) return false;
     AppState& state = appState();
@@ -296,7 +322,7 @@ bool toggleFolderVerb(int row) {
         if (verb.flag) entry.command.emplace_back(verb.flag);
         entry.command.emplace_back(u"%f");
         entry.icon = IconName;
-        entry.mimeTypes = {"inode/directory"};
+        if (keepFolderDefault()) entry.mimeTypes = {FolderType};
         writeDesktopEntry(verb.desktopId, entry, changed);
     } else {
         removeDesktopEntry(verb.desktopId);

@@ -24,10 +24,19 @@ bool isValidUtf8(const std::string& bytes) {
     return true;
 }
 
-// One argument of Exec. The program path is always quoted: inside quotes
-// '"', '`', '$' and '\' take a backslash. Then the value's own escape rule
-// doubles every backslash, and a literal '%' is written "%%".
-bool quotedArgument(const std::string& argument, bool quote, std::string& out) {
+// The characters the Desktop Entry specification reserves: an argument that
+// holds one must be quoted. Quoting more than that is allowed but not read
+// by every reader (xdg-mime takes a quoted program for a missing one).
+bool needsQuotes(const std::string& argument) {
+    return argument.empty() || argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+}
+
+// One argument of Exec, quoted only when it must be: inside quotes '"', '`',
+// '$' and '\' take a backslash. Then the value's own escape rule doubles
+// every backslash. A literal '%' of the program path is written "%%"; the
+// player's own arguments are plain words and field codes.
+bool quotedArgument(const std::string& argument, bool programPath, std::string& out) {
+    const bool quote = programPath && needsQuotes(argument);
     std::string inner;
     for (unsigned char c : argument) {
         if (c < 0x20 || c == 0x7F) return false;
@@ -38,7 +47,7 @@ bool quotedArgument(const std::string& argument, bool quote, std::string& out) {
     for (char c : text) {
         if (c == '\\') {
             out += "\\\\";
-        } else if (c == '%' && quote) {
+        } else if (c == '%' && programPath) {
             out += "%%";
         } else {
             out.push_back(c);
@@ -56,8 +65,6 @@ bool formatDesktopEntry(const DesktopEntry& entry, std::string& text) {
         const std::string argument = utf16ToPath(entry.command[i]);
         if (!isValidUtf8(argument)) return false;
         if (i > 0) exec.push_back(' ');
-        // The program path is quoted; the player's own arguments are plain
-        // words and field codes.
         if (!quotedArgument(argument, i == 0, exec)) return false;
     }
     text = "[Desktop Entry]\nType=Application\nName=" + entry.name + "\nExec=" + exec + "\n";

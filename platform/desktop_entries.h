@@ -16,8 +16,8 @@ struct DesktopEntry {
     bool noDisplay = true;  // offered for its types only, not in the menu
 };
 
-// The entry as file text: Exec with the program path quoted and escaped as
-// desktop entries require. False when the command cannot be written (a path
+// The entry as file text: Exec with the program path quoted (only when it
+// holds a reserved character) and escaped as desktop entries require. False when the command cannot be written (a path
 // that is not UTF-8 or holds control characters).
 bool formatDesktopEntry(const DesktopEntry& entry, std::string& text);
 

@@ -12,6 +12,25 @@ namespace {
 std::mutex handlersLock;
 MessageBoxHandler hookHandler;
 MessageBoxHandler presenterHandler;
+std::function<void()> closedHandler;
+thread_local int boxesOpen = 0;
+
+// Counts the box for as long as its answer is awaited.
+class OpenBox {
+public:
+    OpenBox() { ++boxesOpen; }
+    ~OpenBox() {
+        if (--boxesOpen > 0) return;
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(handlersLock);
+            handler = closedHandler;
+        }
+        if (handler) handler();
+    }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
 
 }  // namespace
 
@@ -35,6 +54,15 @@ MessageBoxHandler setMessageBoxPresenter(MessageBoxHandler presenter) {
     return presenter;
 }
 
+bool messageBoxOpen() {
+    return boxesOpen > 0;
+}
+
+void setMessageBoxesClosedHandler(std::function<void()> handler) {
+    std::lock_guard lock(handlersLock);
+    closedHandler = std::move(handler);
+}
+
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT flags) {
     MessageBoxRecord record;
     record.owner = owner;
@@ -47,7 +75,10 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
         std::lock_guard lock(handlersLock);
         handler = hookHandler ? hookHandler : presenterHandler;
     }
-    if (handler) return handler(record);
+    if (handler) {
+        const OpenBox open;
+        return handler(record);
+    }
 
     std::fprintf(stderr, "[%s] %s\n", utf16ToUtf8(record.caption).c_str(), utf16ToUtf8(record.text).c_str());
     return unansweredMessageBoxResult(flags);

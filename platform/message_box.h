@@ -38,3 +38,11 @@ int unansweredMessageBoxResult(UINT flags);
 // Both return the previous handler so a scope can restore it.
 MessageBoxHandler setMessageBoxHook(MessageBoxHandler hook);
 MessageBoxHandler setMessageBoxPresenter(MessageBoxHandler presenter);
+
+// Whether this thread waits for the answer of a box now (its loop runs inside
+// the box). Requests from other programs are held while it does, so that none
+// of them opens a box inside another box's loop.
+bool messageBoxOpen();
+// Called on a thread whenever the last box it waited for has been answered.
+// Passing an empty function removes it.
+void setMessageBoxesClosedHandler(std::function<void()> handler);

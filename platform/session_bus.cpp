@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/message_box.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr const char* RootInterface = "org.mpris.MediaPlayer2";
 constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* NoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr const char* InvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+constexpr const char* Busy = "io.github.quelmor.Error.Busy";
 
 struct BusUnref {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -83,14 +85,25 @@ MediaPlayerControl& control() {
 
 using Action = void (MediaPlayerControl::*)();
 
+// While a message box waits for its answer the player takes no requests: a
+// request carried out inside the box's loop could open a box of its own, and
+// a client calling in a loop would stack them without end. Reads still work.
+// 0 when the request may go on, else the error to return.
+int busyRefusal(sd_bus_error* error) {
+    if (!messageBoxOpen()) return 0;
+    return sd_bus_error_set(error, Busy, "The player waits for an answer in a message box");
+}
+
 template <Action action>
-int simpleMethod(sd_bus_message* message, void*, sd_bus_error*) {
+int simpleMethod(sd_bus_message* message, void*, sd_bus_error* error) {
+    if (const int busy = busyRefusal(error)) return busy;
     const int replied = sd_bus_reply_method_return(message, nullptr);
     if (published) (control().*action)();
     return replied;
 }
 
-int seekMethod(sd_bus_message* message, void*, sd_bus_error*) {
+int seekMethod(sd_bus_message* message, void*, sd_bus_error* error) {
+    if (const int busy = busyRefusal(error)) return busy;
     std::int64_t offset = 0;
     const int read = sd_bus_message_read(message, "x", &offset);
     if (read < 0) return read;
@@ -102,6 +115,7 @@ int seekMethod(sd_bus_message* message, void*, sd_bus_error*) {
 int setPositionMethod(sd_bus_message* message, void*, sd_bus_error* error) {
     const char* track = nullptr;
     std::int64_t position = 0;
+    if (const int busy = busyRefusal(error)) return busy;
     const int read = sd_bus_message_read(message, "ox", &track, &position);
     if (read < 0) return read;
     const MediaPlayerState& state = published->state;
@@ -126,6 +140,7 @@ bool schemeSupported(const char* uri) {
 
 int openUriMethod(sd_bus_message* message, void*, sd_bus_error* error) {
     const char* uri = nullptr;
+    if (const int busy = busyRefusal(error)) return busy;
     const int read = sd_bus_message_read(message, "s", &uri);
     if (read < 0) return read;
     if (!schemeSupported(uri) || !control().openUri(uri))
@@ -261,6 +276,7 @@ int getProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_
 int setProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* value, void*,
                 sd_bus_error* error) {
     if (!published) return sd_bus_error_set(error, "org.freedesktop.DBus.Error.Failed", "Not available");
+    if (const int busy = busyRefusal(error)) return busy;
     const std::string_view name = property;
     if (name == "LoopStatus") {
         const char* text = nullptr;
@@ -289,16 +305,20 @@ int setProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_
         double volume = 0.0;
         const int read = sd_bus_message_read(value, "d", &volume);
         if (read < 0) return read;
-        if (std::isnan(volume) || volume < 0.0)
-            return sd_bus_error_set(error, InvalidArgs, "The volume lies between 0.0 and 1.0");
-        control().setVolume(std::min(volume, 1.0));
+        if (std::isnan(volume)) return sd_bus_error_set(error, InvalidArgs, "The volume is a number");
+        // Below silence is silence.
+        control().setVolume(std::clamp(volume, 0.0, 1.0));
         return 0;
     }
     if (name == "Rate") {
         double rate = 0.0;
         const int read = sd_bus_message_read(value, "d", &rate);
         if (read < 0) return read;
-        // The player plays at its one rate only.
+        // The player plays at its one rate only; a rate of nothing is a pause.
+        if (rate == 0.0) {
+            control().pause();
+            return 0;
+        }
         if (rate != 1.0) return sd_bus_error_set(error, InvalidArgs, "The rate is always 1.0");
         return 0;
     }

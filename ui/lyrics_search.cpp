@@ -3,14 +3,21 @@
 #include "core/app_state.h"
 #include "gui/list_grid.h"
 #include "platform/code_page.h"
+#include "platform/message_box.h"
 #include "platform/shell_operations.h"
 #include "platform/window_messages.h"
 
 namespace {
 
 void openInBrowser(const std::string& address) {
-    // The result is of no use: a desktop without a browser simply shows nothing.
-    (void)ShellExecuteW(0, u"open", utf8ToUtf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // What the browser does is not ours to know. The opener itself is a
+    // separate package on Linux, and without it the double click would do
+    // nothing at all, so its absence is told.
+    constexpr int LowestStarted = 33;
+    if (ShellExecuteW(0, u"open", utf8ToUtf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL) >= LowestStarted)
+        return;
+    MessageBoxW(0, u"The lyrics search opens the web browser with xdg-open, which is not installed (package xdg-utils).",
+                u"Lyrics search", MB_OK | MB_ICONWARNING);
 }
 
 AddressOpener opener = openInBrowser;

@@ -172,6 +172,7 @@ QUELMOR_FORWARD(AvFormat, int, av_read_frame, (AVFormatContext * context, AVPack
 QUELMOR_FORWARD(AvFormat, int, av_seek_frame,
                 (AVFormatContext * context, int stream, int64_t timestamp, int flags),
                 (context, stream, timestamp, flags), Unavailable)
+QUELMOR_FORWARD(AvFormat, const AVInputFormat*, av_find_input_format, (const char* name), (name), nullptr)
 QUELMOR_FORWARD(AvFormat, AVFormatContext*, avformat_alloc_context, (void), (), nullptr)
 QUELMOR_FORWARD_VOID(AvFormat, avformat_close_input, (AVFormatContext * *context), (context))
 QUELMOR_FORWARD(AvFormat, int, avformat_find_stream_info, (AVFormatContext * context, AVDictionary** options),

@@ -40,6 +40,33 @@ constexpr std::size_t MaxBufferBytes = 2 * 1024 * 1024;
 constexpr std::uint64_t MaxWholeFileBytes = 64u << 20;
 constexpr int ReadBlockBytes = 16 * 1024;
 constexpr std::size_t KeptTexts = 16;  // older tag texts stay readable a while
+// A live stream joined in the middle of a frame looks like nothing much to
+// every format probe, which then reads on and on (and what it read no longer
+// counts as buffered). Stations name their format; a probe, where one is
+// still needed, stops here and takes the best guess.
+constexpr unsigned ProbeLimitBytes = 32 * 1024;
+
+// The demuxer a Content-Type names ("audio/mpeg; charset=..." too); null
+// for types that are not one format.
+const AVInputFormat* formatOfContentType(std::string_view type) {
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+    std::string lower(type);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const struct {
+        const char* type;
+        const char* format;
+    } Known[] = {
+        {"audio/mpeg", "mp3"},       {"audio/mp3", "mp3"},   {"audio/mpeg3", "mp3"}, {"audio/x-mpeg", "mp3"},
+        {"audio/aac", "aac"},        {"audio/aacp", "aac"},  {"audio/x-aac", "aac"}, {"application/ogg", "ogg"},
+        {"audio/ogg", "ogg"},        {"audio/vorbis", "ogg"}, {"audio/opus", "ogg"}, {"audio/flac", "flac"},
+        {"audio/x-flac", "flac"},
+    };
+    for (const auto& known : Known) {
+        if (lower == known.type) return av_find_input_format(known.format);
+    }
+    return nullptr;
+}
 
 std::string ioOption(AVIOContext* io, const char* name) {
     std::uint8_t* value = nullptr;
@@ -227,11 +254,15 @@ int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
         av_free(ioBuffer);
         return BASS_ERROR_MEM;
     }
-    AVFormatContext* demuxer = avformat_alloc_context();
-    if (!demuxer) return BASS_ERROR_MEM;
-    demuxer->pb = demuxIo_;
-    demuxer->flags |= AVFMT_FLAG_CUSTOM_IO;
-    demuxer->interrupt_callback = interrupt;
+    auto newDemuxer = [&]() {
+        AVFormatContext* demuxer = avformat_alloc_context();
+        if (!demuxer) return demuxer;
+        demuxer->pb = demuxIo_;
+        demuxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+        demuxer->interrupt_callback = interrupt;
+        demuxer->format_probesize = ProbeLimitBytes;
+        return demuxer;
+    };
     // Why the format could not be found: the connection gave up, or the
     // data is no stream the decoders know.
     auto probeError = [this](int error) {
@@ -239,7 +270,16 @@ int NetStream::open(const std::string& url, DWORD offset, DWORD flags) {
         if (cancelled()) return BASS_ERROR_ENDED;
         return connectGivenUp() ? BASS_ERROR_TIMEOUT : error;
     };
-    if (avformat_open_input(&demuxer, nullptr, nullptr, nullptr) < 0) return probeError(BASS_ERROR_FILEFORM);
+    AVFormatContext* demuxer = newDemuxer();
+    if (!demuxer) return BASS_ERROR_MEM;
+    const AVInputFormat* named = formatOfContentType(mime);
+    if (avformat_open_input(&demuxer, nullptr, named, nullptr) < 0) {
+        // Data that is not what its type says: what follows is probed.
+        if (!named || connectGivenUp()) return probeError(BASS_ERROR_FILEFORM);
+        demuxer = newDemuxer();
+        if (!demuxer) return BASS_ERROR_MEM;
+        if (avformat_open_input(&demuxer, nullptr, nullptr, nullptr) < 0) return probeError(BASS_ERROR_FILEFORM);
+    }
     FfmpegOpenOptions decodeOptions;
     decodeOptions.typer = networkStreamType;
     int error = BASS_ERROR_FILEFORM;

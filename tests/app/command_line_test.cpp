@@ -89,11 +89,16 @@ TEST_F(CommandLineTest, LongHelpAndVersionAreTheirOwnRequests) {
     }
 }
 
-TEST_F(CommandLineTest, OnlyTheFirstExistingPathCountsAndRelativeOnesJoinTheCurrentDirectory) {
-    CommandLine line = parse(u"/f \"" + base + u"/Music Folder\" " + base + u"/1.mp3");
+TEST_F(CommandLineTest, TheFirstExistingPathIsTheRequestLaterOnesAreAddsAndRelativeOnesJoinTheCurrentDirectory) {
+    CommandLine line =
+        parse(u"/f \"" + base + u"/Music Folder\" " + base + u"/missing.mp3 " + base + u"/1.mp3 /fs");
     EXPECT_TRUE(line.hasPath);
     EXPECT_EQ(recordPath(line), base + u"/Music Folder");
     EXPECT_EQ(line.record.mode, HandOverMode::Follow);
+    // A desktop hands every selected file to one start: the others join.
+    ASSERT_EQ(line.laterAdds.size(), 1u);
+    EXPECT_EQ(std::u16string(line.laterAdds[0].path), base + u"/1.mp3");
+    EXPECT_EQ(line.laterAdds[0].mode, HandOverMode::Add);
 
     line = parse(base + u"/missing.mp3");
     EXPECT_FALSE(line.hasPath);

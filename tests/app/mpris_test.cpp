@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -136,6 +137,24 @@ protected:
         return value.rfind("x ", 0) == 0 ? std::stol(value.substr(2)) / 1000000 : -1;
     }
 
+    // How many windows carry this title now.
+    static int windowsNamed(const std::string& title) {
+        FILE* pipe = ::popen(("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").c_str(), "r");
+        if (!pipe) return -1;
+        int lines = 0;
+        for (int c = 0; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n';
+        ::pclose(pipe);
+        return lines;
+    }
+    static int waitForWindows(const std::string& title, int count) {
+        int seen = windowsNamed(title);
+        for (int i = 0; i < 300 && seen != count; ++i) {
+            sleepMs(50);
+            seen = windowsNamed(title);
+        }
+        return seen;
+    }
+
     test::PrivateBus bus_;
     test::TempDir media_;
     test::PlayerProcess player_;
@@ -205,7 +224,7 @@ TEST_F(MediaPlayerTest, PropertiesReadBackAndEveryCallDrivesThePlayer) {
     ASSERT_TRUE(call("Next"));
     for (int i = 0; i < 100 && trackId() == first; ++i) sleepMs(50);
     EXPECT_NE(trackId(), first);
-    EXPECT_EQ(waitFor("PlaybackStatus", "s \"Playing\""), "s \"Playing\"");
+    EXPECT_EQ(waitFor("PlaybackStatus", "s \"Paused\""), "s \"Paused\"") << "a skip keeps the pause";
     ASSERT_TRUE(call("Stop"));
     EXPECT_EQ(waitFor("PlaybackStatus", "s \"Stopped\""), "s \"Stopped\"");
 
@@ -246,7 +265,6 @@ TEST_F(MediaPlayerTest, BadRequestsAreRefusedAndChangeNothing) {
         std::string arguments;
         bool isCall;
     } refused[] = {
-        {"negative volume", "Volume d -- -0.5", false},
         {"volume that is not a number", "Volume d nan", false},
         {"unknown loop status", "LoopStatus s Forever", false},
         {"another rate", "Rate d 2", false},
@@ -276,6 +294,94 @@ TEST_F(MediaPlayerTest, BadRequestsAreRefusedAndChangeNothing) {
     ASSERT_TRUE(call("OpenUri s file://" + other.string()));
     for (int i = 0; i < 100 && get("Metadata").find("other.wav") == std::string::npos; ++i) sleepMs(50);
     EXPECT_NE(get("Metadata").find("\"xesam:url\" s \"file://" + other.string() + "\""), std::string::npos);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(player_.waitExit(pid, 15000), 0);
+}
+
+TEST_F(MediaPlayerTest, TransportRequestsKeepTheirStateAsRemotesExpect) {
+    for (const char* name : {"alpha", "bravo", "charlie"})
+        test::makeAudio(media_, std::string(name) + ".wav", "sine=duration=30", "-ac 2 -ar 44100");
+    const pid_t pid = startPlayer(player_, {media_.path().string()});
+    ASSERT_EQ(waitFor("CanPlay", "b true"), "b true");
+    ASSERT_TRUE(call("Play"));
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Playing\""), "s \"Playing\"");
+    const auto playingFile = [&] {
+        const std::string metadata = get("Metadata");
+        const std::size_t at = metadata.find(media_.path().string() + "/");
+        return at == std::string::npos ? std::string() : metadata.substr(at + media_.path().string().size() + 1, 5);
+    };
+    // The folder's order is the list's: the first track is whichever came first.
+    const std::string first = playingFile();
+    ASSERT_FALSE(first.empty());
+
+    // A rate of nothing pauses; a skip while paused stays paused.
+    ASSERT_TRUE(set("Rate d 0"));
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Paused\""), "s \"Paused\"");
+    ASSERT_TRUE(call("Next"));
+    for (int i = 0; i < 100 && playingFile() == first; ++i) sleepMs(50);
+    EXPECT_NE(playingFile(), first);
+    EXPECT_EQ(waitFor("PlaybackStatus", "s \"Paused\""), "s \"Paused\"");
+
+    // Stopped stays stopped; Play then starts the track that is current.
+    ASSERT_TRUE(call("Stop"));
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Stopped\""), "s \"Stopped\"");
+    ASSERT_TRUE(call("Previous"));
+    ASSERT_TRUE(call("Play"));
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Playing\""), "s \"Playing\"");
+    EXPECT_EQ(playingFile(), first);
+    ASSERT_TRUE(call("Stop"));
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Stopped\""), "s \"Stopped\"");
+    ASSERT_TRUE(call("Play"));
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Playing\""), "s \"Playing\"");
+    EXPECT_EQ(playingFile(), first);
+
+    // Below silence is silence.
+    ASSERT_TRUE(set("Volume d -- -0.5"));
+    EXPECT_EQ(waitFor("Volume", "d 0"), "d 0");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(player_.waitExit(pid, 15000), 0);
+}
+
+// One box at a time: requests from the bus are refused while it waits for
+// its answer, a second start's request runs after it, and the ending is
+// heard under it.
+TEST_F(MediaPlayerTest, RequestsWhileABoxIsUpNeverOpenBoxesOfTheirOwn) {
+    const fs::path broken = media_ / "broken.mp3";
+    test::writeFile(broken, std::string(4096, '\x5A'));
+    const fs::path song = test::makeAudio(media_, "song.wav", "sine=duration=30", "-ac 1 -ar 8000");
+    const pid_t pid = startPlayer(player_, {});
+    ASSERT_TRUE(player_.waitForInstance());
+    ASSERT_EQ(waitFor("PlaybackStatus", "s \"Stopped\""), "s \"Stopped\"");
+
+    ASSERT_TRUE(call("OpenUri s file://" + broken.string()));
+    ASSERT_EQ(waitForWindows(broken.string(), 1), 1);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(call("OpenUri s file://" + broken.string()));
+        EXPECT_FALSE(call("Play"));
+        EXPECT_FALSE(set("Volume d 0.5"));
+    }
+    EXPECT_EQ(get("Volume"), "d 1") << "reads are answered";
+    const pid_t second = player_.start({song.string()});
+    EXPECT_EQ(player_.waitExit(second, 15000), 0);
+    EXPECT_EQ(get("PlaybackStatus"), "s \"Stopped\"") << "the second start waits for the box";
+    EXPECT_EQ(get("CanGoNext"), "b false");
+    EXPECT_EQ(windowsNamed(broken.string()), 1);
+
+    // Answered: the held request opens its file (played, or added when it
+    // follows the last open closely).
+    ASSERT_TRUE(std::system(("xdotool search --onlyvisible --name '^" + broken.string() +
+                             "$' windowactivate --sync key Return")
+                                .c_str()) == 0);
+    bool opened = false;
+    for (int i = 0; i < 200 && !opened; ++i) {
+        opened = get("PlaybackStatus") == "s \"Playing\"" || get("CanGoNext") == "b true";
+        if (!opened) sleepMs(50);
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(waitForWindows(broken.string(), 0), 0);
+
+    ASSERT_TRUE(call("OpenUri s file://" + broken.string()));
+    ASSERT_EQ(waitForWindows(broken.string(), 1), 1);
     ::kill(pid, SIGTERM);
     EXPECT_EQ(player_.waitExit(pid, 15000), 0);
 }

@@ -56,6 +56,8 @@ protected:
         test::writeXmModule(d / "tune.xm");
         test::writeFile(d / "bad.mp3", std::string(3000, '\x55'));
         test::writeFile(d / "radio.m3u", "#EXTM3U\r\nhttp://127.0.0.1:1/a\r\n\r\n# note\r\nhttp://127.0.0.1:1/b\r\n");
+        test::writeFile(d / "radio.pls", "[playlist]\nNumberOfEntries=2\nFile2=http://127.0.0.1:1/b\nTitle1=A\n"
+                                         "File1=http://127.0.0.1:1/a\nLength1=-1\nVersion=2\n");
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -264,20 +266,24 @@ TEST_F(EngineTest, ProbesReadTagsAndLengthsWithoutPlaying) {
 }
 
 TEST_F(EngineTest, PlayListFileOfAddressesGoesToTheStreamConnector) {
-    setNowPlayingPath(path("radio.m3u").c_str());
-    EXPECT_TRUE(playNowPlaying(true));
-    ASSERT_EQ(connections.size(), 1u);
-    EXPECT_EQ(connections[0], u"http://127.0.0.1:1/a|http://127.0.0.1:1/b");
-    EXPECT_EQ(std::u16string(nowPlayingPath()), connections[0]);
-    EXPECT_EQ(audioEngine().channel.load(), ConnectingPlaceholder);
-    EXPECT_EQ(audioEngine().connectionState.load(), ConnectionState::Requesting);
-    EXPECT_EQ(playbackStatus(), 1);
-    EXPECT_EQ(positionMs(), 0);
-    startPlayback();  // does nothing while connecting
-    EXPECT_EQ(audioEngine().transportState.load(), TransportState::Loaded);
-    EXPECT_TRUE(events_.saw("select " + utf16ToUtf8(path("radio.m3u"))));
-    closeChannel();
-    EXPECT_EQ(audioEngine().connectionState.load(), ConnectionState::Idle);
+    for (const char* name : {"radio.m3u", "radio.pls"}) {
+        SCOPED_TRACE(name);
+        connections.clear();
+        setNowPlayingPath(path(name).c_str());
+        EXPECT_TRUE(playNowPlaying(true));
+        ASSERT_EQ(connections.size(), 1u);
+        EXPECT_EQ(connections[0], u"http://127.0.0.1:1/a|http://127.0.0.1:1/b");
+        EXPECT_EQ(std::u16string(nowPlayingPath()), connections[0]);
+        EXPECT_EQ(audioEngine().channel.load(), ConnectingPlaceholder);
+        EXPECT_EQ(audioEngine().connectionState.load(), ConnectionState::Requesting);
+        EXPECT_EQ(playbackStatus(), 1);
+        EXPECT_EQ(positionMs(), 0);
+        startPlayback();  // does nothing while connecting
+        EXPECT_EQ(audioEngine().transportState.load(), TransportState::Loaded);
+        EXPECT_TRUE(events_.saw("select " + utf16ToUtf8(path(name))));
+        closeChannel();
+        EXPECT_EQ(audioEngine().connectionState.load(), ConnectionState::Idle);
+    }
 }
 
 TEST(CpuLoadText, DecimalsGrowBelowTenPercent) {

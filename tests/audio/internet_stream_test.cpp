@@ -3,8 +3,14 @@
 // several addresses, leaving a connecting stream, and no thread left behind.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <netdb.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +28,40 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// A name lookup that gets no answer: the resolver of this test program holds
+// every lookup of HungHost until the test lets it go, as a name server that
+// never answers would (no cancel reaches a thread inside the lookup).
+constexpr std::string_view HungHost = "hung-lookup.invalid";
+
+struct HungLookups {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int waiting = 0;
+};
+
+HungLookups& hungLookups() {
+    static HungLookups* lookups = new HungLookups;  // lookups may outlive the test
+    return *lookups;
+}
+
+}  // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result) {
+    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (!node || std::string_view(node) != HungHost) return real(node, service, hints, result);
+    HungLookups& hung = hungLookups();
+    std::unique_lock lock(hung.lock);
+    ++hung.waiting;
+    hung.changed.notify_all();
+    hung.changed.wait(lock, [&hung] { return hung.released; });
+    --hung.waiting;
+    return EAI_AGAIN;
+}
+
+namespace {
 
 // The status cell's texts in the order they were written, each once.
 struct StatusRecorder : TrackInfoList {
@@ -256,6 +296,61 @@ TEST_F(InternetStreamTest, StoppingWhileConnectingLeavesNothingBehind) {
     pumpUntil([] { return false; }, 1s);
     EXPECT_TRUE(idle());
     EXPECT_EQ(audioEngine().channel.load(), 0u);
+}
+
+// A station joined in the middle of a frame: its format comes from its
+// Content-Type, so finding it reads little of the stream.
+TEST_F(InternetStreamTest, AStationJoinedMidFrameIsKnownByItsTypeWithoutLongProbing) {
+    const std::u16string radio = address("/midframe");
+    ASSERT_TRUE(openTrack(radio.c_str(), true, true));
+    ASSERT_TRUE(pumpUntil([] { return audioEngine().connectionState == ConnectionState::Buffering; }));
+    const QWORD read = BASS_StreamGetFilePosition(audioEngine().channel, BASS_FILEPOS_CURRENT);
+    EXPECT_LT(read, 64u * 1024) << "bytes the demuxer took to find the format";
+    EXPECT_TRUE(pumpUntil(playing));
+}
+
+// Another station entered while the first one's name lookup hangs plays at
+// once, and stopping never waits for the hung thread. Should the player
+// wait, the lookup is let go after a while so that the test can tell.
+TEST_F(InternetStreamTest, AHungNameLookupHoldsNeitherAnotherStationNorTheEnding) {
+    HungLookups& hung = hungLookups();
+    {
+        std::lock_guard lock(hung.lock);
+        hung.released = false;
+    }
+    bool releasedByWatchdog = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(hung.lock);
+        if (!hung.changed.wait_for(lock, 60s, [&] { return hung.released; })) releasedByWatchdog = true;
+        hung.released = true;
+        hung.changed.notify_all();
+    });
+    const std::u16string hanging = u"http://" + utf8ToUtf16(std::string(HungHost)) + u":8000/radio";
+    ASSERT_TRUE(openTrack(hanging.c_str(), true, true));
+    {
+        std::unique_lock lock(hung.lock);
+        ASSERT_TRUE(hung.changed.wait_for(lock, 30s, [&] { return hung.waiting > 0; }));
+    }
+    const std::u16string radio = address("/radio");
+    ASSERT_TRUE(openTrack(radio.c_str(), true, true));
+    EXPECT_TRUE(pumpUntil(playing));
+    stopStreamConnect(audioEngine());
+    ASSERT_TRUE(openTrack(hanging.c_str(), true, true));
+    {
+        std::unique_lock lock(hung.lock);
+        EXPECT_TRUE(hung.changed.wait_for(lock, 30s, [&] { return hung.waiting == 2; }));
+    }
+    stopStreamConnect(audioEngine());
+    {
+        std::lock_guard lock(hung.lock);
+        EXPECT_EQ(hung.waiting, 2) << "both lookups still hang, and nothing waited for them";
+        hung.released = true;
+    }
+    hung.changed.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(releasedByWatchdog);
+    closeChannel();
+    EXPECT_TRUE(idle());
 }
 
 TEST(InternetStreamText, AddressListsAndRequestTexts) {

@@ -49,6 +49,7 @@ protected:
         ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         ::setenv("XDG_DATA_DIRS", (dir_ / "system").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (dir_ / "etc").c_str(), 1);
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "system/mime");
         fs::create_directories(dir_ / "data/mime");
@@ -81,7 +82,8 @@ protected:
         setProcessStartHook(previousHook_);
         overrideExecutablePath("");
         setRegistryFolder("");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) ::unsetenv(name);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+            ::unsetenv(name);
         buildFileCategories(fileCategories());
         resetAppState(appState());
     }
@@ -102,6 +104,34 @@ protected:
             RegQueryValueExW(key, u"Quelmor_Back", nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         return result == ERROR_SUCCESS ? utf16ToUtf8(buffer) : "(none)";
+    }
+
+    // What a command printed, without its last line end.
+    static std::string output(const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+            ::pclose(pipe);
+        }
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    // The application xdg-open would open the type with, in the test's folders.
+    static std::string defaultFor(const std::string& type) {
+        return output("env -u XDG_CURRENT_DESKTOP xdg-mime query default " + type + " 2>/dev/null");
+    }
+    // Another program of the system that opens these types.
+    void installSystemApplication(const std::string& id, const std::string& types) const {
+        fs::create_directories(dir_ / "system/applications");
+        test::writeFile(dir_ / "system/applications" / id,
+                        "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %F\nMimeType=" + types + "\n");
+        ASSERT_EQ(std::system(("update-desktop-database '" + (dir_ / "system/applications").string() + "'").c_str()), 0);
+    }
+    // The player's own update of the entries' cache, which the hook kept
+    // from starting.
+    void updateOwnCache() const {
+        ASSERT_EQ(std::system(("update-desktop-database '" + (dir_ / "data/applications").string() + "'").c_str()), 0);
     }
 
     // desktop-file-validate's complaints about the file (empty when valid).
@@ -226,7 +256,7 @@ TEST_F(ShellIntegration, AStartFollowsAMovedProgramAndRewritesNothingElse) {
     overrideExecutablePath("/home/user/apps/quelmor");
     refreshAssociations();
     EXPECT_NE(
-        test::readFile(entry("quelmor-music.desktop")).find("\nExec=\"/home/user/apps/quelmor\" /f %F\n"),
+        test::readFile(entry("quelmor-music.desktop")).find("\nExec=/home/user/apps/quelmor /f %F\n"),
         std::string::npos);
     EXPECT_EQ(listText(), before);
     EXPECT_EQ(kept("audio/flac"), "other-player.desktop;");
@@ -240,7 +270,44 @@ TEST_F(ShellIntegration, AStartFollowsAMovedProgramAndRewritesNothingElse) {
     EXPECT_EQ(appState().RegisteredAssociations.view(), u"flac;wav;mp3;ogg;unknown;xm;mod;");
 }
 
-TEST_F(ShellIntegration, FolderVerbsComeAndGo) {
+TEST_F(ShellIntegration, TheDesktopFindsThePlayerAsTheDefaultOfEachTypeClaimedOnce) {
+    // A container of lossless and lossy audio: its type goes to one class.
+    test::writeFile(dir_ / "system/mime/globs2", test::readFile(dir_ / "system/mime/globs2") + "50:video/mp4:*.mp4\n");
+    addExtension(fileCategories().at(CategoryLossless), u"mp4");
+    addExtension(fileCategories().at(CategoryLossy), u"mp4");
+    // A program path without reserved characters is written as it is, so
+    // that xdg-mime finds the program.
+    const fs::path program = dir_ / "bin/quelmor";
+    fs::create_directories(dir_ / "bin");
+    test::writeFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    overrideExecutablePath(program.string());
+    installSystemApplication("other-player.desktop", "audio/mpeg;video/mp4;");
+    ASSERT_EQ(defaultFor("audio/mpeg"), "other-player.desktop");
+
+    registerAssociations();
+    updateOwnCache();
+    EXPECT_EQ(defaultFor("audio/mpeg"), "quelmor-lossy.desktop");
+    EXPECT_EQ(defaultFor("video/mp4"), "quelmor-lossless.desktop");
+    const std::string text = listText();
+    const auto count = [&text](const std::string& part) {
+        int found = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("video/mp4"), 2) << text;  // the default and the added association
+    EXPECT_EQ(count("\nvideo/mp4=quelmor-lossless.desktop;\n"), 2) << text;
+    EXPECT_EQ(test::readFile(entry("quelmor-lossy.desktop")).find("video/mp4"), std::string::npos);
+
+    removeAssociations(false);
+    updateOwnCache();
+    EXPECT_EQ(defaultFor("audio/mpeg"), "other-player.desktop");
+}
+
+// The verbs are offered for folders but never become what folders open
+// with: with a file manager on the system and none pinned, and with no file
+// manager at all.
+TEST_F(ShellIntegration, FolderVerbsComeAndGoAndFoldersStillOpenWhereTheyDid) {
     struct Case {
         int row;
         const char* file;
@@ -254,21 +321,33 @@ TEST_F(ShellIntegration, FolderVerbsComeAndGo) {
         {1, "quelmor-add-folder.desktop", "\nName=Add to Quelmor PlayList\n",
          "\nExec=\"/opt/Quel mor/quelmor\" /add %f\n", &AppState::isSIAddFolder},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        EXPECT_TRUE(toggleFolderVerb(c.row));
-        EXPECT_TRUE(appState().*c.option);
-        const std::string text = test::readFile(entry(c.file));
-        EXPECT_NE(text.find(c.exec), std::string::npos) << text;
-        EXPECT_NE(text.find(c.name), std::string::npos) << text;
-        EXPECT_NE(text.find("\nMimeType=inode/directory;\n"), std::string::npos);
-        EXPECT_EQ(validate(entry(c.file)), "");
-        EXPECT_FALSE(toggleFolderVerb(c.row));
-        EXPECT_FALSE(appState().*c.option);
-        EXPECT_FALSE(fs::exists(entry(c.file)));
+    for (const bool fileManager : {false, true}) {
+        SCOPED_TRACE(fileManager ? "a file manager" : "no file manager");
+        if (fileManager) installSystemApplication("files.desktop", "inode/directory;");
+        const std::string before = defaultFor("inode/directory");
+        ASSERT_EQ(before, fileManager ? "files.desktop" : "");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            EXPECT_TRUE(toggleFolderVerb(c.row));
+            EXPECT_TRUE(appState().*c.option);
+            updateOwnCache();
+            EXPECT_EQ(defaultFor("inode/directory"), before);
+            const std::string text = test::readFile(entry(c.file));
+            EXPECT_NE(text.find(c.exec), std::string::npos) << text;
+            EXPECT_NE(text.find(c.name), std::string::npos) << text;
+            // Offered for folders only where it cannot take them over.
+            EXPECT_EQ(text.find("\nMimeType=inode/directory;\n") != std::string::npos, fileManager) << text;
+            EXPECT_EQ(validate(entry(c.file)), "");
+        }
+        for (const Case& c : cases) {
+            EXPECT_FALSE(toggleFolderVerb(c.row));
+            EXPECT_FALSE(appState().*c.option);
+            EXPECT_FALSE(fs::exists(entry(c.file)));
+        }
+        updateOwnCache();
+        EXPECT_EQ(defaultFor("inode/directory"), before);
+        EXPECT_EQ(listText(), fileManager ? "[Default Applications]\ninode/directory=files.desktop;\n" : "");
     }
-    EXPECT_TRUE(listText().empty());  // the verbs never touch the defaults
-    EXPECT_TRUE(test::readFile(entry("quelmor-open-folder.desktop")).empty());
 }
 
 }  // namespace

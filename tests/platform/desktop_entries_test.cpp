@@ -13,21 +13,30 @@
 
 namespace {
 
-TEST(DesktopEntries, ProgramPathIsQuotedAndEscapedInExec) {
+TEST(DesktopEntries, ProgramPathIsQuotedOnlyWhenItMustBeAndEscapedInExec) {
     struct Case {
         const char* path;  // file name bytes
         const char* exec;  // null: refused
     };
     const Case cases[] = {
-        {"/usr/bin/quelmor", "Exec=\"/usr/bin/quelmor\" /f %F"},
+        // Plain paths stay plain: readers that take the first word as the
+        // program find it.
+        {"/usr/bin/quelmor", "Exec=/usr/bin/quelmor /f %F"},
+        {"/opt/x-1.0_a+b=c,d@e/q", "Exec=/opt/x-1.0_a+b=c,d@e/q /f %F"},
+        {"/opt/100%/q", "Exec=/opt/100%%/q /f %F"},
+        // Each reserved character asks for quotes.
         {"/opt/a b/q", "Exec=\"/opt/a b/q\" /f %F"},
+        {"/opt/it's/q", "Exec=\"/opt/it's/q\" /f %F"},
+        {"/opt/~a/q", "Exec=\"/opt/~a/q\" /f %F"},
+        {"/opt/a;b&c|d/q", "Exec=\"/opt/a;b&c|d/q\" /f %F"},
+        {"/opt/(a)*?#<>/q", "Exec=\"/opt/(a)*?#<>/q\" /f %F"},
+        {"/opt/100% a/q", "Exec=\"/opt/100%% a/q\" /f %F"},
         // Inside quotes '"', '`', '$' and '\' take a backslash, then every
         // backslash is doubled; '%' is doubled.
         {"/opt/say \"hi\"/q", "Exec=\"/opt/say \\\\\"hi\\\\\"/q\" /f %F"},
         {"/opt/$x`y`/q", "Exec=\"/opt/\\\\$x\\\\`y\\\\`/q\" /f %F"},
         {"/opt/back\\slash/q", "Exec=\"/opt/back\\\\\\\\slash/q\" /f %F"},
-        {"/opt/100%/q", "Exec=\"/opt/100%%/q\" /f %F"},
-        {"/opt/\xC3\xA9t\xC3\xA9/q", "Exec=\"/opt/\xC3\xA9t\xC3\xA9/q\" /f %F"},
+        {"/opt/\xC3\xA9t\xC3\xA9/q", "Exec=/opt/\xC3\xA9t\xC3\xA9/q /f %F"},
         {"/opt/caf\xE9/q", nullptr},
         {"/opt/new\nline/q", nullptr},
     };

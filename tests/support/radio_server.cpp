@@ -90,6 +90,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == '/garbage':
             self.start('audio/mpeg')
             self.wfile.write(b'this is no audio at all\n' * 4000)
+        elif path == '/midframe':
+            self.start('audio/mpeg', [('icy-br', '128')])
+            self.paced(MP3[20001:])
         elif path == '/trickle':
             self.start('audio/mpeg')
             self.paced(MP3, 40, 0.1)

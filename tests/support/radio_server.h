@@ -13,6 +13,7 @@
 //   /bigmeta   as /radio with a 4080-byte metadata block (the largest)
 //   /cp1251    as /radio with a title in code page 1251
 //   /trickle   the MP3 at 400 bytes/s
+//   /midframe  the MP3 from the middle of a frame, as a station joined live
 // refusedUrl() names a port on which nothing listens.
 #pragma once
 

@@ -23,6 +23,7 @@
 #include "platform/bitmaps.h"
 #include "platform/blits.h"
 #include "platform/device_context.h"
+#include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window_system.h"
 #include "tests/support/gui_harness.h"
@@ -268,6 +269,36 @@ TEST_F(MainWindowTest, DoubleClickOnTheTrackInformationSearchesLyrics) {
     EXPECT_EQ(openedAddresses[0],
               "https://www.google.com/search?&q=%42%61%6E%64+%2D+%53%6F%6E%67+%6C%79%72%69%63%73"
               "&ie=utf-8&oe=utf-8&btnI=I%27m+Feeling+Lucky");
+}
+
+// The browser is opened through xdg-open: without it the double click says so.
+TEST_F(MainWindowTest, ALyricsSearchWithoutTheBrowserOpenerSaysSo) {
+    std::vector<std::u16string> captions;
+    const MessageBoxHandler previousHook = setMessageBoxHook([&captions](const MessageBoxRecord& box) {
+        captions.push_back(box.caption);
+        return IDOK;
+    });
+    const char* path = std::getenv("PATH");
+    const std::string kept = path ? path : "";
+    test::TempDir empty;
+    m.trackInfo->setCellText(0, 0, u"Song.3", -1);
+    m.trackInfo->setCellText(0, 1, u"Band", -1);
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "missing");
+        captions.clear();
+        // Installed: a stand-in that does nothing, so no browser starts.
+        test::writeFile(empty / "xdg-open", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(empty / "xdg-open", std::filesystem::perms::owner_all);
+        if (!installed) std::filesystem::remove(empty / "xdg-open");
+        ::setenv("PATH", empty.path().c_str(), 1);
+        press(*m.trackInfo, 10);
+        press(*m.trackInfo, 10);
+        ::setenv("PATH", kept.c_str(), 1);
+        EXPECT_EQ(captions, installed ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"Lyrics search"});
+        // Away from the double click's pixel, so the next press starts anew.
+        press(*m.trackInfo, 30);
+    }
+    setMessageBoxHook(previousHook);
 }
 
 TEST_F(MainWindowTest, HourTextsInTheStatusListAndTheGraphicalBar) {
