@@ -325,7 +325,7 @@ TEST_F(JourneyTest, AFirstStartOpensTheMusicFolderWhereTypingFindsAnArtistInEach
     // The first save already names the folder the browser shows.
     EXPECT_EQ(withoutSlash(settingOf(settings(), "Path")), library().music.string());
 
-    // The folder holds more than a screenful of entries; typing the start of a
+    // The folder holds more than 16 entries; typing the start of a
     // name finds it, and Ctrl+C copies the name of the row found.
     ASSERT_TRUE(focusFileList());
     ASSERT_TRUE(keys("Home"));
@@ -348,10 +348,20 @@ TEST_F(JourneyTest, APlayingTrackShowsItsClockRunningAndSeeksAndPauses) {
     writeSettings(library().album(artist));
     const pid_t pid = startPlayer({track.string()});
 
-    // The position is written beside the track's tags and ticks on.
-    const std::vector<std::uint32_t> first = trackInformation();
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(waitFor([&] { return trackInformation() != first; }, 5000)) << "the clock stands still";
+    // The position is written beside the track's tags and ticks on: two
+    // changes in a row, so that tags arriving late are not taken for it.
+    std::vector<std::uint32_t> shown = trackInformation();
+    ASSERT_FALSE(shown.empty());
+    int changes = 0;
+    waitFor(
+        [&] {
+            std::vector<std::uint32_t> now = trackInformation();
+            if (now != shown) ++changes;
+            shown = std::move(now);
+            return changes == 2;
+        },
+        6000);
+    EXPECT_EQ(changes, 2) << "the clock stands still";
 
     // A click four fifths along the seek bar, then Space in the file browser.
     ASSERT_TRUE(clickSeekBar(0.8));
