@@ -209,11 +209,11 @@ protected:
 
     // Settings.ini as a person would have left it: a window at a known place,
     // the file browser in folder.
-    void writeSettings(const fs::path& folder, const std::string& more = "") const {
+    void writeSettings(const fs::path& folder) const {
         test::writeFile(settingsFile(),
                         "\xEF\xBB\xBF[General]\r\nxPos = 20\r\nyPos = 20\r\nWidth = 620\r\n"
                         "Height = 620\r\nPath = " +
-                            folder.string() + "/\r\n" + more);
+                            folder.string() + "/\r\n");
     }
 
     // Starts the player as a person does, in a home of its own, and waits until
@@ -284,7 +284,7 @@ protected:
     }
 
     // The clipboard's text once it equals expected, or the last text seen.
-    static std::string clipboardOnce(const std::string& expected) {
+    static std::string clipboardWhen(const std::string& expected) {
         std::string text;
         waitFor(
             [&] {
@@ -296,7 +296,7 @@ protected:
     // Ctrl+C in the focused list, read back.
     std::string copyRows(const std::string& expected) const {
         if (!keys("ctrl+c")) return "(no key press)";
-        return clipboardOnce(expected);
+        return clipboardWhen(expected);
     }
 
     // A window of the player other than its main window (a message box).
@@ -381,8 +381,14 @@ TEST_F(JourneyTest, APlayingTrackShowsItsClockRunningAndSeeksAndPauses) {
 }
 
 TEST_F(JourneyTest, AnAddedAlbumKeepsTrackOrderAndADeletedFileGoesToTheTrash) {
+    // The deleting journey works on a copy of one artist of its own: a delete
+    // of the wrong entry must not take the other journeys' files.
     const Library::Artist& artist = Library::artists()[8];
-    const fs::path album = library().album(artist);
+    const fs::path artistFolder = home_.path() / "Музыка" / artist.name;
+    fs::create_directories(artistFolder.parent_path());
+    fs::copy(library().music / artist.name, artistFolder,
+             fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    const fs::path album = artistFolder / artist.album;
     std::vector<std::string> tracks, titles;
     for (int number = 1; number <= Library::TracksPerAlbum; ++number) {
         tracks.push_back(Library::trackName(artist, number));
@@ -398,7 +404,7 @@ TEST_F(JourneyTest, AnAddedAlbumKeepsTrackOrderAndADeletedFileGoesToTheTrash) {
     std::string all;
     for (const std::string& title : titles) all += (all.empty() ? "" : "\r\n") + title;
     std::string copied;
-    waitFor([&] { return keys("KP_Add ctrl+c") && (copied = clipboardOnce(all)) == all; }, 15000);
+    waitFor([&] { return keys("KP_Add ctrl+c") && (copied = clipboardWhen(all)) == all; }, 15000);
     EXPECT_EQ(copied, all) << "the play list's rows, in order";
 
     // Typing in the play list finds a row by the start of its name.
