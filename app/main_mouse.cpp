@@ -114,7 +114,7 @@ bool backgroundMouse(UINT message, WPARAM, LPARAM lParam) {
             return false;
         }
         case WM_RBUTTONDOWN: {
-            if (onAnyWidget(m.window, x, y)) return false;
+            if (m.window.pressTaken || onAnyWidget(m.window, x, y)) return false;
             const LayoutState state = m.layoutState();
             const MainLayout layout = computeLayout(m.clientWidth(), m.clientHeight(), state);
             if (seekStripHit(layout, state, x, y)) return false;

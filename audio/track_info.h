@@ -56,6 +56,9 @@ std::u16string genreFromNumber(int number);
 
 // The captions shown for a track without tags.
 void fillPlaceholders(TrackInfo& record);
+// The title row of the placeholders: the panel shows it until a track's
+// information arrives.
+constexpr const char16_t* PlaceholderTitleRow = u"标题.№";
 
 // The six rows of the track information panel: title (with "." and the
 // track number when there is one), artist, album, year, genre, comment (a

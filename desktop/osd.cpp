@@ -4,12 +4,14 @@
 #include <array>
 #include <string>
 
+#include "audio/track_info.h"
 #include "core/app_state.h"
 #include "gui/list_grid.h"
 #include "gui/slider.h"
 #include "gui/themes.h"
 #include "platform/bitmaps.h"
 #include "platform/device_context.h"
+#include "platform/failure_log.h"
 #include "platform/shaped_window.h"
 #include "platform/text_drawing.h"
 #include "platform/window_system.h"
@@ -90,7 +92,7 @@ std::u16string cell(int row) {
 std::array<std::u16string, 3> readTexts() {
     std::array<std::u16string, 3> texts;
     std::u16string title = cell(0);
-    if (blank(title) || isPlaceholder(title, u"标题")) {
+    if (blank(title) || isPlaceholder(title, PlaceholderTitleRow)) {
         // No tags: the file's name.
         const std::u16string_view path = appState().lastPlayedFile.view();
         const std::size_t slash = path.find_last_of(u'/');
@@ -241,7 +243,7 @@ void compose() {
 }
 
 void hide() {
-    showShapedWindow(osd.window, false);
+    logIfFailed(showShapedWindow(osd.window, false), "showing the on-screen display");
 }
 
 }  // namespace
@@ -289,12 +291,12 @@ void drawOsd(bool force) {
 void showOsd() {
     if (!osd.window || appState().OSDView == 2) return;
     osd.countdown = OsdShowTicks;
-    showShapedWindow(osd.window, true);
+    logIfFailed(showShapedWindow(osd.window, true), "showing the on-screen display");
     drawOsd(true);
 }
 
 void setOsdShown(bool shown) {
-    showShapedWindow(osd.window, shown);
+    logIfFailed(showShapedWindow(osd.window, shown), "showing the on-screen display");
 }
 
 void cycleOsdMode() {
@@ -310,7 +312,7 @@ void cycleOsdMode() {
     } else {
         state.OSDView = 0;
         drawOsd(true);
-        showShapedWindow(osd.window, true);
+        logIfFailed(showShapedWindow(osd.window, true), "showing the on-screen display");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "gui/button.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "gui/drawing.h"
 
@@ -42,7 +43,23 @@ Button::Button(const char16_t* initialText, WidgetCallback handler, int left, in
 }
 
 void Button::setText(const char16_t* newText) {
-    copyFixedText(text, ButtonTextUnits, newText);
+    char16_t next[ButtonTextUnits];
+    copyFixedText(next, ButtonTextUnits, newText);
+    if (std::u16string_view(next) == std::u16string_view(text)) return;
+    copyFixedText(text, ButtonTextUnits, next);
+    invalidate();
+}
+
+void Button::setGlyph(int cell) {
+    if (cell == glyphIndex) return;
+    glyphIndex = cell;
+    invalidate();
+}
+
+void Button::setToggleState(int state) {
+    if (state == toggleState) return;
+    toggleState = state;
+    invalidate();
 }
 
 LRESULT Button::onMouse(UINT message, WPARAM wParam, LPARAM lParam) {

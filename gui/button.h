@@ -31,8 +31,13 @@ public:
     bool onTick() override;
     bool paint() override;
 
-    // Replaces the caption (cut to 259 units).
+    // The setters of what the button shows mark it for repaint when it
+    // changes. Replaces the caption (cut to 259 units).
     void setText(const char16_t* newText);
+    // The cell of the bitmap strip drawn in glyph mode.
+    void setGlyph(int cell);
+    // TogglePush, ToggleOn or ToggleOff.
+    void setToggleState(int state);
     // Whether the button is drawn down (pressed look or toggle on).
     bool isDown() const { return pressedLook || toggleState == ToggleOn; }
 

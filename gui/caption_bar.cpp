@@ -91,6 +91,7 @@ void CaptionBar::destroy(int freeFlag) {
 
 void CaptionBar::setTitle(const char16_t* text) {
     copyFixedText(title, CaptionTitleUnits, text);
+    invalidate();
 }
 
 int CaptionBar::millisecondsSinceStamp() const {

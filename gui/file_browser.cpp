@@ -84,7 +84,24 @@ void repaint(ListGrid& list) {
     if (list.surface.memoryDC) list.redraw();
 }
 
-void addEntry(ListGrid& list, const FileCategoryTable& table, const char16_t* folder, const FolderEntry& entry) {
+// Appends one row: icon, name, type text (borrowed; none when null) and
+// colour. Folders and ".." are group 1: they sort first and show no
+// extension split. False when the list ran out of memory.
+bool addBrowserRow(ListGrid& list, std::int32_t icon, const char16_t* name, bool folder,
+                                 const char16_t* type, COLORREF colour) {
+    if (!list.addRow() || !list.setCellValue(FileIconColumn, icon) ||
+        !list.setCellText(FileNameColumn, -1, name, -1) ||
+        (type && !list.setCellText(FileTypeColumn, -1, type, 0)) || !list.setRowColour(-1, colour)) {
+        return false;
+    }
+    if (folder) list.cell(FileNameColumn, -1)->group = CellGroupFirst;
+    return true;
+}
+
+// Adds a folder entry as the file-type categories show it; false when the
+// list ran out of memory.
+bool addEntry(ListGrid& list, const FileCategoryTable& table, const char16_t* folder,
+                            const FolderEntry& entry) {
     const char16_t* name = entry.name.c_str();
     std::int32_t icon;
     COLORREF colour;
@@ -97,7 +114,7 @@ void addEntry(ListGrid& list, const FileCategoryTable& table, const char16_t* fo
             const FileCategory* category = table.at(i);
             wanted = category && category->enabled && matchCategory(category, name, folder);
         }
-        if (!wanted) return;
+        if (!wanted) return true;  // not a kind of file the browser lists
         icon = iconOf(table, CategoryOtherFiles);
         colour = colourOf(table, CategoryOtherFiles);
         for (std::int32_t i = 0; i < table.categoryCount; ++i) {
@@ -121,20 +138,14 @@ void addEntry(ListGrid& list, const FileCategoryTable& table, const char16_t* fo
         colour = colourOf(table, CategoryHidden);
         icon = -icon;
     }
-    if (!list.addRow()) return;
-    list.setCellValue(FileIconColumn, icon);
-    list.setCellText(FileNameColumn, -1, name, -1);
-    if (entry.directory) {
-        list.cell(FileNameColumn, -1)->group = CellGroupFirst;
-        list.setCellText(FileTypeColumn, -1, FolderTypeText, 0);
-    }
-    list.setRowColour(-1, colour);
+    return addBrowserRow(list, icon, name, entry.directory, entry.directory ? FolderTypeText : nullptr,
+                         colour);
 }
 
 }  // namespace
 
-bool setupFileList(ListGrid& list) {
-    if (list.columnCount != 0 || !list.addColumns(FileColumnCount)) return false;
+bool setupFileList(ListGrid& list, int columns) {
+    if (list.columnCount != 0 || columns < FileColumnCount || !list.addColumns(columns)) return false;
     list.columns[FileIconColumn].type = ColumnIcon;
     list.columns[FileIconColumn].width = 16 + ListInset;
     list.columns[FileIconColumn].ownHeader = 0;
@@ -151,19 +162,19 @@ void listDrives(ListGrid& list, const FileCategoryTable& table, const std::vecto
     list.clearRows(true);
     int focus = 0;
     for (const DriveInfo& drive : drives) {
-        if (!list.addRow()) break;
-        list.setCellValue(FileIconColumn, iconOf(table, CategoryDrives));
-        list.setCellText(FileNameColumn, -1, driveRowName(drive).c_str(), -1);
-        list.setCellText(FileTypeColumn, -1, EnterTypeText, 0);
-        list.setCellText(FileMountColumn, -1, drive.mountPoint.c_str(), -1);
-        list.setRowColour(-1, colourOf(table, driveColourCategory(drive.type)));
+        if (!addBrowserRow(list, iconOf(table, CategoryDrives), driveRowName(drive).c_str(), false,
+                           EnterTypeText, colourOf(table, driveColourCategory(drive.type))) ||
+            !list.setCellText(FileMountColumn, -1, drive.mountPoint.c_str(), -1)) {
+            break;  // out of memory: the drives listed so far stay
+        }
         if (drive.mountPoint == currentRoot) focus = list.rowCount - 1;
     }
     list.setFocusRow(focus);
     repaint(list);
 }
 
-bool listFolder(ListGrid& list, const FileCategoryTable& table, const char16_t* folder, bool sort) {
+bool listFolder(ListGrid& list, const FileCategoryTable& table, const char16_t* folder,
+                              bool sort) {
     if (!folder || !folder[0]) return false;
     std::u16string path(folder);
     if (path.back() != u'/') path += u'/';
@@ -172,18 +183,14 @@ bool listFolder(ListGrid& list, const FileCategoryTable& table, const char16_t* 
 
     list.clearRows(true);
     const bool atRoot = path == u"/";
-    if (list.addRow()) {
-        list.setCellValue(FileIconColumn, iconOf(table, atRoot ? CategoryDrives : CategoryUp));
-        list.setCellText(FileNameColumn, -1, u"..", -1);
-        list.cell(FileNameColumn, -1)->group = CellGroupFirst;
-        list.setCellText(FileTypeColumn, -1, atRoot ? DrivesTypeText : UpTypeText, 0);
-        list.setRowColour(-1, colourOf(table, CategoryUp));
-    }
+    bool room = addBrowserRow(list, iconOf(table, atRoot ? CategoryDrives : CategoryUp), u"..", true,
+                              atRoot ? DrivesTypeText : UpTypeText, colourOf(table, CategoryUp));
     FolderEntry entry;
     int seen = 0;
-    while (listing.next(entry)) {
+    while (room && listing.next(entry)) {
         if (entry.name == u"." || entry.name == u"..") continue;
-        addEntry(list, table, path.c_str(), entry);
+        // Out of memory: the entries listed so far stay.
+        room = addEntry(list, table, path.c_str(), entry);
         if (++seen % EscapeCheckInterval == 0 && escapeHeld()) break;
     }
     listing.close();

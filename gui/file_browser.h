@@ -26,8 +26,10 @@ enum FileListColumn : int {
 
 constexpr const char16_t* ChooseDriveText = u"Choose drive";
 
-// Gives an empty list the browser's columns.
-bool setupFileList(ListGrid& list);
+// Gives an empty list the browser's columns, and `columns` in all (at least
+// FileColumnCount; the main window shows tag columns after them). False when
+// the list had columns already or they could not be added.
+[[nodiscard]] bool setupFileList(ListGrid& list, int columns = FileColumnCount);
 
 // Fills the list with one row per drive and focuses the row of the drive
 // whose mount point is currentRoot (row 0 when none is), then repaints.
@@ -38,7 +40,8 @@ void listDrives(ListGrid& list, const FileCategoryTable& table, const std::vecto
 // ".." row, then the entries, folders first and in natural order when sort is
 // set. Holding Escape cuts a long listing short. False when the folder cannot
 // be read, and the list is left as it was.
-bool listFolder(ListGrid& list, const FileCategoryTable& table, const char16_t* folder, bool sort);
+bool listFolder(ListGrid& list, const FileCategoryTable& table, const char16_t* folder,
+                              bool sort);
 
 // The browser of the FileList: its list, path text and category table.
 struct FileBrowser {

@@ -209,6 +209,7 @@ bool addWidget(Widget* widget, GuiWindow& window) {
     }
     window.widgets[window.widgetCount] = widget;
     widget->index = window.widgetCount;
+    widget->inWindow = true;
     copyFont(window.font, widget->font);
     widget->attachSurface(window.backBuffer);
     if (widget->kind == KindCaptionBar) window.caption = static_cast<CaptionBar*>(widget);
@@ -328,7 +329,10 @@ void handleMessage(GuiWindow& window, UINT* message, WPARAM wParam, LPARAM lPara
         }
         case WM_REDRAWWIDGET: {
             const int index = LOWORD(wParam);
-            if (index < window.widgetCount)
+            if (index >= window.widgetCount) break;
+            if (HIWORD(wParam) == RedrawPending)
+                window.widgets[index]->repaintIfPending();
+            else
                 window.widgets[index]->onCommand(*message, HIWORD(wParam), lParam);
             break;
         }

@@ -83,6 +83,11 @@ struct GuiWindow {
     CaptionBar* caption = nullptr;
     int focusIndex = -1;
     int themeId = 0;
+    // Whether a widget took the last button press of the mouse pass. A
+    // widget may move or resize itself on a press (the seek bar changes its
+    // look on a right press), so the window procedure asks this rather than
+    // where the widgets are afterwards.
+    bool pressTaken = false;
 };
 
 // Clears the record and sets the defaults; title null gives "kGUI Test

@@ -51,15 +51,15 @@ UINT plainPress(UINT message) {
 }
 
 void offerToWidgets(GuiWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    if (press) window.pressTaken = false;
     // Callbacks may add widgets; the count is read on every step.
     for (int i = 0; i < window.widgetCount; ++i) {
         Widget* widget = window.widgets[i];
         if (widget == window.caption || !widget->visible) continue;
         if (widget->onMouse(message, wParam, lParam)) {
-            if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) &&
-                widget->focusState != FocusNever) {
-                setFocus(i, window, true);
-            }
+            if (press) window.pressTaken = true;
+            if (press && widget->focusState != FocusNever) setFocus(i, window, true);
             if (widget->callback) widget->callback(0, message, wParam, lParam);
             continue;
         }

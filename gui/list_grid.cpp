@@ -153,6 +153,7 @@ bool ListGrid::setColumnTitle(int column, const char16_t* text) {
     }
     heapFree(columns[column].title);
     columns[column].title = copy;
+    invalidate();
     return true;
 }
 
@@ -221,6 +222,7 @@ bool ListGrid::addRow() {
     if (rowCount == 0) focusRow = 0;
     ++rowCount;
     vScroll->range = rowCount;
+    invalidate();
     return true;
 }
 
@@ -274,10 +276,15 @@ bool ListGrid::setCellText(int column, int row, const char16_t* text, int length
     target->borrowed = holder;
     target->group = CellGroupPlain;
     if (workerFill) {
+        // Measured and repainted on the GUI thread once the add is over.
         target->width = 0;
         rows[at].staleWidths = 1;
     } else {
-        measureCell(column, at);
+        const int oldWidth = target->width;
+        // A shorter text in the widest cell lets the column shrink again.
+        if (measureCell(column, at) < oldWidth && oldWidth >= columns[column].contentWidth)
+            columns[column].contentWidth = widestCell(column);
+        invalidate();
     }
     return true;
 }
@@ -287,6 +294,7 @@ bool ListGrid::setCellValue(int column, int value) {
     if (!target) return false;
     target->value = value;
     target->group = CellGroupPlain;
+    invalidate();
     return true;
 }
 
@@ -295,6 +303,7 @@ bool ListGrid::setRowColour(int row, COLORREF colour) {
     if (row < 0 || row >= rowCount) return false;
     rows[row].colour = colour;
     rows[row].auxiliary = 0;
+    invalidate();
     return true;
 }
 
@@ -341,6 +350,7 @@ void ListGrid::clearRows(bool reallocate) {
     }
     vScroll->visible = false;
     hScroll->visible = false;
+    invalidate();
 }
 
 void ListGrid::shrinkRowArray() {
@@ -376,17 +386,16 @@ void ListGrid::deleteSelectedRows(bool, bool redrawAfter) {
     rowCount = kept;
     packIfSparse();
     for (int c = 0; c < columnCount; ++c) {
-        if (!isTextColumn(c)) continue;
-        int widest = 0;
-        for (int r = 0; r < rowCount; ++r)
-            widest = std::max<int>(widest, rows[r].cells ? rows[r].cells[c].width : 0);
-        columns[c].contentWidth = widest;
+        if (isTextColumn(c)) columns[c].contentWidth = widestCell(c);
     }
     shrinkRowArray();
     vScroll->range = std::max(rowCount, 1);
     focusRow = -1;
     setFocusRow(oldFocus - deletedAbove);
-    if (redrawAfter) redraw();
+    if (redrawAfter)
+        redraw();
+    else
+        invalidate();
 }
 
 int ListGrid::findRow(int column, const char16_t* text) const {
@@ -461,6 +470,13 @@ int ListGrid::measureCell(int column, int row) {
     return target->width;
 }
 
+int ListGrid::widestCell(int column) const {
+    int widest = 0;
+    for (int r = 0; r < rowCount; ++r)
+        widest = std::max<int>(widest, rows[r].cells ? rows[r].cells[column].width : 0);
+    return widest;
+}
+
 void ListGrid::remeasureColumn(int column, int firstRow, int rowLimit) {
     if (column < 0 || column >= columnCount) return;
     // A new font may sit where the old one was: measure afresh.
@@ -503,6 +519,7 @@ int ListGrid::fullRows(bool withScrollBar) const {
 
 void ListGrid::notifyFocus(int previous) {
     if (workerFill) return;
+    invalidate();
     callBack(WM_COMMAND, ListFocusChanged, previous);
 }
 

@@ -21,7 +21,10 @@
 //
 // Cell texts are owned by the list unless they were set as borrowed (length
 // 0); a borrowed text must outlive its cell. Text widths are measured once,
-// when a text is set, and kept in the cell. GUI thread only.
+// when a text is set, and kept in the cell. Every change of columns, rows,
+// cells or the focus marks the list for repaint (Widget::invalidate); a caller
+// only redraws at once when it must show the change before returning. GUI
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -156,8 +159,9 @@ public:
     // takes the focus. False when memory ran out (nothing added).
     bool addRow();
     // row -1 is the last row. length -1: an owned copy; n > 0: an owned
-    // buffer of n + 1 units the owner may rewrite in place (then repaint);
-    // 0: the caller's text, borrowed. Sets group 0 and measures the cell.
+    // buffer of n + 1 units the owner may rewrite in place (then invalidate);
+    // 0: the caller's text, borrowed. Sets group 0 and measures the cell; a
+    // shorter text in the widest cell narrows the column's contentWidth.
     // False (and no change) for a bad column or row or a null text.
     bool setCellText(int column, int row, const char16_t* text, int length);
     // Stores an integer in the last row, group 0.
@@ -278,6 +282,8 @@ private:
     void shrinkRowArray();
     bool isTextColumn(int column) const;
     int resolveRow(int row) const { return row == -1 ? rowCount - 1 : row; }
+    // The widest measured cell of a column, from the widths kept in the cells.
+    int widestCell(int column) const;
 
     // Storage (list_grid_storage.cpp). The rows' cell arrays and their short
     // owned texts are cut from a few large blocks instead of one heap block

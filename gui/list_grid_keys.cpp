@@ -6,6 +6,7 @@
 #include "core/clipboard.h"
 #include "core/text_buffer.h"
 #include "gui/list_grid.h"
+#include "platform/failure_log.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void ListGrid::navigationKey(WPARAM key) {
             break;
         case VK_INSERT:
             if (ctrl) {
-                copyToClipboard();
+                logIfFailed(copyToClipboard(), "copyToClipboard");
                 return;
             }
             rows[focusRow].selected = rows[focusRow].selected ? 0 : 1;
@@ -112,7 +113,7 @@ void ListGrid::navigationKey(WPARAM key) {
             break;
         case 'C':
             if (!ctrl) return;
-            copyToClipboard();
+            logIfFailed(copyToClipboard(), "copyToClipboard");
             return;
         case VK_MULTIPLY:
             for (int r = 0; r < rowCount; ++r) rows[r].selected = rows[r].selected ? 0 : 1;

@@ -13,6 +13,7 @@
 
 #include "core/heap.h"
 #include "gui/list_grid.h"
+#include "platform/failure_log.h"
 
 struct ListGrid::StoreBlock {
     StoreBlock* next;
@@ -203,7 +204,7 @@ void ListGrid::packIfSparse() {
         (textBlockUnits - std::min(textBlockUnits, textReferences)) * sizeof(char16_t);
     const bool sparseCells = deadCells >= PackFloorBytes && freeCellArrays > usedCellArrays;
     const bool sparseText = deadText >= PackFloorBytes && deadText * 2 > textBlockUnits * sizeof(char16_t);
-    if (sparseCells || sparseText) repackStorage(columnCount);
+    if (sparseCells || sparseText) logIfFailed(repackStorage(columnCount), "repackStorage");
 }
 
 void ListGrid::releaseStorage() {

@@ -1,6 +1,7 @@
 #include "gui/widget.h"
 
 #include "platform/blits.h"
+#include "platform/message_queue.h"
 
 bool Widget::hitTest(int px, int py) {
     return px >= x && px <= x + width && py >= y && py <= y + height;
@@ -42,8 +43,24 @@ void Widget::destroy(int freeFlag) {
 }
 
 void Widget::redraw() {
+    pendingRepaint.store(false, std::memory_order_relaxed);
+    // An owner-painted widget answers what its callback answered: the copy
+    // follows visibility alone.
     paint();
     if (visible) blit();
+}
+
+void Widget::invalidate() {
+    if (!inWindow || !surface.hwnd) return;
+    if (pendingRepaint.exchange(true, std::memory_order_relaxed)) return;
+    // A window whose queue is gone shows nothing any more; the next
+    // change may try again.
+    if (!PostMessageW(surface.hwnd, WM_REDRAWWIDGET, MAKEWPARAM(index, RedrawPending), 0))
+        pendingRepaint.store(false, std::memory_order_relaxed);
+}
+
+void Widget::repaintIfPending() {
+    if (pendingRepaint.load(std::memory_order_relaxed)) redraw();
 }
 
 void Widget::blit() {

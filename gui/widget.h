@@ -13,6 +13,7 @@
 // destroys them with destroy(1). GUI thread only.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "gui/font_record.h"
@@ -43,6 +44,9 @@ constexpr int CentreWindow = -100001;
 
 // The redraw-widget message; the low word of wParam is the widget index.
 constexpr UINT WM_REDRAWWIDGET = WM_USER + 0x1F5;
+// High word of a redraw-widget message posted by invalidate: the window
+// repaints the widget once if its data changed since it was last painted.
+constexpr WORD RedrawPending = 0x7E1;
 // onCommand message with which a window hands its font (lParam: FontSpec*) to a
 // list grid when it is added, so that the list's search box uses it too.
 // The value is that of WM_SETFONT.
@@ -78,6 +82,16 @@ public:
     void redraw();
     // Only the copy of redraw.
     void blit();
+    // Marks the widget for repaint after its data changed. Every setter of
+    // shown data calls it, so callers never have to remember a redraw: the
+    // window repaints the widget once when the posted request arrives,
+    // however many changes came before. A widget not in a window (or a part
+    // of another widget, which its owner paints) is left alone.
+    void invalidate();
+    // Whether a repaint asked by invalidate is still to come.
+    bool repaintPending() const { return pendingRepaint.load(std::memory_order_relaxed); }
+    // Runs the repaint asked by invalidate, if still pending.
+    void repaintIfPending();
 
     WidgetCallback callback = nullptr;
     Surface surface;
@@ -97,6 +111,7 @@ public:
     bool visible = false;
     bool pressed = false;
     bool tabStop = false;
+    bool inWindow = false;  // set by addWidget: index names this widget in its window
 
 protected:
     Widget() = default;
@@ -106,6 +121,9 @@ protected:
     LRESULT callBack(UINT message, WPARAM wParam, LPARAM lParam);
     // Whether the client point packed in lParam lies on the widget.
     bool hitsPoint(LPARAM lParam);
+
+private:
+    std::atomic<bool> pendingRepaint{false};
 };
 
 // Copies text into a fixed record field of `units` units, cut to units - 1

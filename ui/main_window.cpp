@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "audio/audio_engine.h"
 #include "audio/playback_channel.h"
@@ -10,14 +11,15 @@
 #include "media/play_list.h"
 #include "media/play_order.h"
 #include "media/play_statistics.h"
+#include "platform/failure_log.h"
 #include "platform/keyboard.h"
 #include "platform/message_queue.h"
 #include "platform/mouse.h"
 #include "platform/virtual_key_codes.h"
 #include "platform/window_system.h"
+#include "ui/lyrics_search.h"
 #include "ui/play_list_grid.h"
 #include "ui/seek_bar.h"
-#include "ui/lyrics_search.h"
 #include "ui/time_display.h"
 #include "ui/visualiser.h"
 
@@ -167,41 +169,45 @@ Button* transportButton(const char16_t* glyph, int cell, WidgetCallback callback
     return button;
 }
 
-void setUpSmallList(ListGrid& list, int rows, int columnType) {
-    list.addColumns(1);
-    list.columns[0].type = columnType;
+// A headerless list of `columns` columns whose rows start with the texts in
+// column 0. False when memory ran out.
+bool setUpSmallList(ListGrid& list, int columns, std::initializer_list<const char16_t*> texts) {
+    if (!list.addColumns(columns)) return false;
+    list.headerHeight = 0;
+    int row = 0;
+    for (const char16_t* text : texts) {
+        if (!list.addRow() || !list.setCellText(0, row++, text, -1)) return false;
+    }
+    return true;
+}
+
+bool setUpStatusList(ListGrid& list) {
+    if (!setUpSmallList(list, 1, {u"时间.00:00 / 00:00", u"音轨.0 / 0", u"已选定."})) return false;
+    list.columns[0].type = ColumnName;
     list.columns[0].widthMode = WidthFill;
-    list.headerHeight = 0;
-    for (int r = 0; r < rows; ++r) list.addRow();
     list.tabStop = false;
+    return true;
 }
 
-void setUpStatusList(ListGrid& list) {
-    setUpSmallList(list, 3, ColumnName);
-    list.setCellText(0, StatusTimeRow, u"时间.00:00 / 00:00", -1);
-    list.setCellText(0, StatusTracksRow, u"音轨.0 / 0", -1);
-    list.setCellText(0, StatusSelectionRow, u"已选定.", -1);
-}
-
-void setUpTimeList(ListGrid& list) {
-    setUpSmallList(list, 3, ColumnText);
+bool setUpTimeList(ListGrid& list) {
+    if (!setUpSmallList(list, 1, {u"00:00", u"0%", u"00:00"})) return false;
+    list.columns[0].widthMode = WidthFill;
     list.columns[0].align = TA_CENTER;
-    list.setCellText(0, 0, u"00:00", -1);
-    list.setCellText(0, 1, u"0%", -1);
-    list.setCellText(0, 2, u"00:00", -1);
+    list.tabStop = false;
+    return true;
 }
 
-void setUpTrackInfo(ListGrid& list) {
-    list.addColumns(2);
-    list.columns[1].widthMode = WidthFill;
-    list.headerHeight = 0;
+bool setUpTrackInfo(ListGrid& list) {
     TrackInfo placeholder;
     fillPlaceholders(placeholder);
     const auto rows = trackInfoRows(placeholder);
-    for (int r = 0; r < 6; ++r) {
-        list.addRow();
-        list.setCellText(0, r, rows[static_cast<std::size_t>(r)].c_str(), -1);
+    if (!setUpSmallList(list, 2,
+                        {rows[0].c_str(), rows[1].c_str(), rows[2].c_str(), rows[3].c_str(), rows[4].c_str(),
+                         rows[5].c_str()})) {
+        return false;
     }
+    list.columns[1].widthMode = WidthFill;
+    return true;
 }
 
 const char16_t* const FileListTitles[] = {nullptr, u"名称", u"标题", u"艺术家",
@@ -239,16 +245,16 @@ bool createWidgets() {
 
     m.shuffle->toggleState = state.isShuffle ? ToggleOn : ToggleOff;
     m.loop->toggleState = state.isLoop ? ToggleOn : ToggleOff;
-    m.engineLoad->text.reserve(20);
+    if (!m.engineLoad->text.reserve(20)) return false;
 
-    setUpTrackInfo(*m.trackInfo);
-    m.fileList->addColumns(8);
-    for (int c = 1; c < 8; ++c) m.fileList->setColumnTitle(c, FileListTitles[c]);
-    setupFileList(*m.fileList);
+    if (!setUpTrackInfo(*m.trackInfo)) return false;
+    if (!setupFileList(*m.fileList, static_cast<int>(std::size(FileListTitles)))) return false;
+    for (int c = 1; c < m.fileList->columnCount; ++c) {
+        if (!m.fileList->setColumnTitle(c, FileListTitles[c])) return false;
+    }
     m.browser.list = m.fileList;
-    setUpPlayListColumns(*m.playListGrid);
-    setUpStatusList(*m.status);
-    setUpTimeList(*m.timeList);
+    if (!setUpPlayListColumns(*m.playListGrid) || !setUpStatusList(*m.status) || !setUpTimeList(*m.timeList))
+        return false;
     m.timeList->frameLight = m.timeList->frameDark = 0;
 
     // Fonts: the seek bar and the volume slider share one, the visualiser has
@@ -320,7 +326,7 @@ void applyCaptionColours(bool small) {
 
 void MainWindowEvents::playPressed(bool control) {
     if (control) {
-        playCurrentAgain(false);
+        logIfFailed(playCurrentAgain(false), "playing the last track again");
     } else {
         playOrPause();
     }
@@ -446,7 +452,7 @@ std::u16string MainWindow::statusText() {
 
 void MainWindow::setStatusText(const std::u16string& text) {
     if (!status) return;
-    status->setCellText(0, StatusSelectionRow, text.c_str(), -1);
+    logIfFailed(status->setCellText(0, StatusSelectionRow, text.c_str(), -1), "the selection summary");
 }
 
 void MainWindow::postRedrawStatus() {
@@ -461,7 +467,7 @@ void MainWindow::setPlayButtonImage(int image) {
     playImage = image;
     if (!play) return;
     if (play->strip) {
-        play->glyphIndex = image;
+        play->setGlyph(image);
     } else {
         play->setText(image == PlayButtonPause ? u";" : u"4");
     }

@@ -173,7 +173,8 @@ MainWindowEvents& mainWindowEvents();
 // which passes messages through mainWindowMessage; title is the window's
 // class name and title (the instance title). False when the window could
 // not be made.
-bool createMainWindow(WNDPROC procedure, MainWindowEvents* events, const char16_t* title = u"Quelmor");
+bool createMainWindow(WNDPROC procedure, MainWindowEvents* events,
+                                    const char16_t* title = u"Quelmor");
 // Unregisters the hosts and destroys the window and its widgets.
 void destroyMainWindow();
 

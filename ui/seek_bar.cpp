@@ -5,19 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "audio/track_info.h"
 #include "core/app_state.h"
 #include "gui/drawing.h"
 #include "gui/theme_palettes.h"
 #include "platform/blits.h"
+#include "platform/failure_log.h"
 #include "platform/message_queue.h"
 #include "ui/main_window.h"
 #include "ui/time_display.h"
 
 namespace {
-
-// The track information list's first row as it reads before any track was
-// opened.
-constexpr const char16_t* PlaceholderTitle = u"标题.№";
 
 bool graphical() {
     return appState().isSeekGraphical;
@@ -38,8 +36,7 @@ bool timeListHasRoom() {
 bool changeCellText(ListGrid& list, int column, int row, const std::u16string& text) {
     const char16_t* old = list.cellText(column, row);
     if (old && std::u16string_view(old) == text) return false;
-    list.setCellText(column, row, text.c_str(), -1);
-    return true;
+    return list.setCellText(column, row, text.c_str(), -1);
 }
 
 // What the last drawing put into the back buffer. Every drawing counts, so
@@ -159,7 +156,7 @@ bool sendFillColumns(Slider& bar) {
 bool showsWaveform() {
     MainWindow& m = mainWindow();
     const char16_t* title = m.trackInfo ? m.trackInfo->cellText(0, 0) : nullptr;
-    const bool noTrack = !title || std::u16string_view(title) == PlaceholderTitle;
+    const bool noTrack = !title || std::u16string_view(title) == PlaceholderTitleRow;
     return !mainWindowEvents().streamPlaying() && !noTrack;
 }
 
@@ -343,7 +340,8 @@ void toggleSeekLook() {
     refitHeight();
     if (state.isSeekGraphical) {
         if ((events.streamPlaying() || !events.startWaveformScan()) && m.trackInfo) {
-            m.trackInfo->setCellText(0, TrackInfoPositionRow, u"", -1);
+            logIfFailed(m.trackInfo->setCellText(0, TrackInfoPositionRow, u"", -1),
+                        "clearing the position row");
         }
     }
     if (m.window.hwnd) {

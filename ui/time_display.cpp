@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "gui/list_grid.h"
 #include "media/play_list.h"
+#include "platform/failure_log.h"
 #include "platform/message_queue.h"
 #include "ui/main_window.h"
 
@@ -71,14 +72,14 @@ void refreshTimeDisplay(bool keepTracks, bool repaint) {
         const char16_t* row = status->cellText(0, StatusTracksRow);
         const std::u16string text =
             withStatusValue(row ? row : u"音轨.", statusTracksValue(order.playedCount, rows));
-        status->setCellText(0, StatusTracksRow, text.c_str(), -1);
+        logIfFailed(status->setCellText(0, StatusTracksRow, text.c_str(), -1), "setCellText");
     }
     const char16_t* row = status->cellText(0, StatusTimeRow);
     const std::u16string before = row ? row : u"时间.";
     const std::u16string text =
         withStatusValue(before, statusTimeValue(order.playedDuration, order.totalDuration, m.seekBar->value,
                                                 m.seekBar->maximum, order.fromPlayList));
-    status->setCellText(0, StatusTimeRow, text.c_str(), -1);
+    logIfFailed(status->setCellText(0, StatusTimeRow, text.c_str(), -1), "setCellText");
     if (text.size() != before.size()) {
         status->remeasureColumn(0, 0, 2);
         // A status list alone on its side sizes with its text.

@@ -10,6 +10,7 @@
 #include "platform/audio/bass.h"
 #include "platform/blits.h"
 #include "platform/device_context.h"
+#include "platform/failure_log.h"
 #include "platform/text_drawing.h"
 #include "platform/timers.h"
 #include "ui/main_window.h"
@@ -104,7 +105,9 @@ LRESULT visualiserHandler(HWND, UINT message, WPARAM, LPARAM) {
             return 1;
         case WM_SIZE: {
             Canvas* canvas = mainWindow().visualiser;
-            if (canvas) resizeVisualSurface(canvas->width - 2, canvas->height - 2);
+            if (canvas)
+                logIfFailed(resizeVisualSurface(canvas->width - 2, canvas->height - 2),
+                            "resizeVisualSurface");
             return 1;
         }
         case WM_NCPAINT:

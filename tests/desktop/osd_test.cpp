@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_procedure.h"
+#include "audio/track_info.h"
 #include "core/app_state.h"
 #include "desktop/osd.h"
 #include "platform/window_system.h"
@@ -56,9 +57,9 @@ protected:
     }
     void setInfo(const char16_t* title, const char16_t* artist, const char16_t* album) {
         ListGrid* list = mainWindow().trackInfo;
-        list->setCellText(0, 0, title, -1);
-        list->setCellText(0, 1, artist, -1);
-        list->setCellText(0, 2, album, -1);
+        EXPECT_TRUE(list->setCellText(0, 0, title, -1));
+        EXPECT_TRUE(list->setCellText(0, 1, artist, -1));
+        EXPECT_TRUE(list->setCellText(0, 2, album, -1));
     }
     static void ticks(int n) {
         for (int i = 0; i < n; ++i) osdTick();
@@ -124,7 +125,7 @@ TEST_F(OsdTest, TitlesWithoutTagsShowTheFileNameAndLongOnesAreCut) {
         std::u16string shown;
     } cases[] = {
         {u"", u"untagged take.wav"},
-        {u"标题", u"untagged take.wav"},  // the stopped player's label
+        {PlaceholderTitleRow, u"untagged take.wav"},  // what the panel shows before any track
         {u"Plain", u"Plain"},
         {std::u16string(200, u'a') + u".5", std::u16string(170, u'a')},
         {std::u16string(165, u'b') + u".12" + std::u16string(30, u'c'), std::u16string(165, u'b')},

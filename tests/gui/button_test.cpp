@@ -7,6 +7,7 @@
 #include "platform/bitmaps.h"
 #include "platform/device_context.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(ButtonTest, PressLeaveReleaseIsNoClickAndRestoresTheLook) {
     ToolkitWindow host(200, 120, false);
     test::CallbackLog log;
     Button* button = colouredButton(test::CallbackLog::callback);
-    addWidget(button, host.window);
+    EXPECT_TRUE(addWidget(button, host.window));
     host.mouse(WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
     EXPECT_TRUE(button->pressedLook);
     EXPECT_EQ(host.pixel(10, 10), Dark);  // pressed: dark top-left
@@ -79,7 +80,7 @@ TEST(ButtonTest, TogglesAlternateOnCompletedClicks) {
     for (const auto& c : cases) {
         Button* button = colouredButton(nullptr);
         button->toggleState = c.start;
-        addWidget(button, host.window);
+        EXPECT_TRUE(addWidget(button, host.window));
         host.ticks(40);
         host.click(20, 20);
         EXPECT_EQ(button->toggleState, c.afterOne);
@@ -96,7 +97,7 @@ TEST(ButtonTest, TogglesAlternateOnCompletedClicks) {
 TEST(ButtonTest, StylesDrawTheirFrames) {
     ToolkitWindow host(200, 120, false);
     Button* button = colouredButton(nullptr);
-    addWidget(button, host.window);
+    EXPECT_TRUE(addWidget(button, host.window));
     const int right = 10 + 39;
     const int bottom = 10 + 19;
     // 3D: shadow inside the bottom and right edges.
@@ -150,7 +151,7 @@ TEST(ButtonTest, GlyphModeBlendsTheStripCell) {
     button->glyphMode = true;
     button->strip = &strip;
     button->glyphIndex = 1;
-    addWidget(button, host.window);
+    EXPECT_TRUE(addWidget(button, host.window));
     button->paint();
     EXPECT_EQ(host.pixel(10 + 20, 10 + 10), RGB(0, 255, 0));
     EXPECT_EQ(host.pixel(10 + 20 - 3, 10 + 10 - 3), RGB(0, 255, 0));  // cell at (w/2 - 3, h/2 - 3)
@@ -165,7 +166,7 @@ TEST(CanvasTest, HearsItsLifeAndPaintsThroughTheCallback) {
     EXPECT_EQ(log.messages(), (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(canvas->width, 4);
     EXPECT_EQ(canvas->height, 8);
-    addWidget(canvas, host.window);
+    EXPECT_TRUE(addWidget(canvas, host.window));
     log.clear();
     canvas->setBounds(KeepValue, KeepValue, 50, 30);
     EXPECT_EQ(log.messages(), std::vector<UINT>{WM_SIZE});
@@ -192,7 +193,7 @@ TEST(CanvasTest, ACallbackThatDeclinesAPressHearsItTwice) {
     auto* canvas = new Canvas(test::CallbackLog::callback, 10, 10);
     canvas->setBounds(KeepValue, KeepValue, 50, 30);
     canvas->toggleState = 2;
-    addWidget(canvas, host.window);
+    EXPECT_TRUE(addWidget(canvas, host.window));
     log.answer = [](UINT message, WPARAM, LPARAM) -> LRESULT { return message == WM_LBUTTONDOWN ? 0 : 1; };
     log.clear();
     host.mouse(WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
@@ -215,6 +216,32 @@ TEST(CanvasTest, ACallbackThatDeclinesAPressHearsItTwice) {
     EXPECT_EQ(log.count(WM_LBUTTONUP), 1);
     EXPECT_EQ(canvas->toggleState, 1);
     EXPECT_FALSE(canvas->pressed);
+}
+
+// The play button's glyph, a toggle's state and a caption repaint by
+// themselves when they change, and only then.
+TEST(ButtonTest, ChangingWhatItShowsRepaintsIt) {
+    ToolkitWindow host(120, 60);
+    auto* button = colouredButton(nullptr);
+    ASSERT_TRUE(addWidget(button, host.window));
+    struct Change {
+        const char* what;
+        void (*apply)(Button&);
+        bool repaints;
+    } changes[] = {
+        {"glyph", [](Button& b) { b.setGlyph(2); }, true},
+        {"same glyph", [](Button& b) { b.setGlyph(2); }, false},
+        {"toggle", [](Button& b) { b.setToggleState(ToggleOn); }, true},
+        {"same toggle", [](Button& b) { b.setToggleState(ToggleOn); }, false},
+        {"text", [](Button& b) { b.setText(u";"); }, true},
+        {"same text", [](Button& b) { b.setText(u";"); }, false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply(*button);
+        EXPECT_EQ(button->repaintPending(), change.repaints);
+        EXPECT_TRUE(test::pumpUntil([&] { return !button->repaintPending(); }));
+    }
 }
 
 }  // namespace

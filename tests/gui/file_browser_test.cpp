@@ -25,11 +25,11 @@ class FileBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         list = new ListGrid(0, 0, 300, 200, nullptr);
-        setupFileList(*list);
-        addWidget(list, host.window);
+        EXPECT_TRUE(setupFileList(*list));
+        EXPECT_TRUE(addWidget(list, host.window));
         buildFileCategories(table);
         assignCategoryColours(table, colours().categories);  // what the theme does
-        addExtension(table.at(CategoryLossy), u"mp3");
+        EXPECT_TRUE(addExtension(table.at(CategoryLossy), u"mp3"));
         browser.list = list;
         browser.table = &table;
         root = wide(dir.path().string()) + u"/";
@@ -104,7 +104,7 @@ TEST_F(FileBrowserTest, NowPlayingFileShowsGoIconAndOnlyMatchingFilesAreListed) 
     test::writeFile(dir / "Track2.mp3", "x");
     test::writeFile(dir / "Track3.mp3", "x");
     test::writeFile(dir / "other.txt", "x");
-    addExtension(table.at(CategoryNowPlaying), (root + u"Track2.mp3").c_str());
+    EXPECT_TRUE(addExtension(table.at(CategoryNowPlaying), (root + u"Track2.mp3").c_str()));
     table.at(CategoryOtherFiles)->enabled = false;  // only known types
     ASSERT_TRUE(listFolder(*list, table, root.c_str(), true));
     ASSERT_EQ(list->rowCount, 3);
@@ -117,7 +117,7 @@ TEST_F(FileBrowserTest, NowPlayingFileShowsGoIconAndOnlyMatchingFilesAreListed) 
 
 TEST_F(FileBrowserTest, UnreadableFolderLeavesListAndPath) {
     ASSERT_TRUE(browser.open(root.c_str()));
-    list->addRow();
+    EXPECT_TRUE(list->addRow());
     const int rows = list->rowCount;
     EXPECT_FALSE(browser.open((root + u"missing").c_str()));
     EXPECT_FALSE(listFolder(*list, table, (root + u"missing/").c_str(), true));

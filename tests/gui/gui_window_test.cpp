@@ -124,7 +124,7 @@ TEST(WindowWidgets, GrowTheArrayAndShareTheWindowFont) {
 TEST(WindowWidgets, AFailedGrowthLeavesTheWidgetToTheCaller) {
     ToolkitWindow host(200, 120, false);
     GuiWindow& w = host.window;
-    for (int i = 0; i < 4; ++i) addWidget(new Button(u"b", nullptr, 0, 0, 10, 10), w);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(addWidget(new Button(u"b", nullptr, 0, 0, 10, 10), w));
     test::MessageBoxRecorder boxes;
     auto* extra = new Button(u"b", nullptr, 0, 0, 10, 10);
     heapFailNext(1);
@@ -177,7 +177,7 @@ TEST(WindowMouse, DoubleClicksNeedTheSamePixelWithinThirtyTicks) {
 TEST(WindowMouse, AWidgetThatDeclinesADoubleClickGetsThePress) {
     ToolkitWindow host(200, 120, false);
     test::CallbackLog log;
-    addWidget(new Button(u"b", test::CallbackLog::callback, 10, 10, 40, 20), host.window);
+    EXPECT_TRUE(addWidget(new Button(u"b", test::CallbackLog::callback, 10, 10, 40, 20), host.window));
     host.ticks(40);
     log.answer = [](UINT message, WPARAM, LPARAM) -> LRESULT { return message != WM_TIMER; };
     host.click(20, 20);
@@ -194,7 +194,7 @@ struct FocusFixture {
         GuiWindow& w = host.window;
         // 0: no focus; 1: focusable, tab stop; 2: focusable, no tab stop;
         // 3: focusable, tab stop, hidden; 4: focusable, tab stop.
-        for (int i = 0; i < 5; ++i) addWidget(new EditBox(u"", 10, 10 + 20 * i, 80, 16, nullptr), w);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(addWidget(new EditBox(u"", 10, 10 + 20 * i, 80, 16, nullptr), w));
         w.widgets[0]->focusState = FocusNever;
         w.widgets[1]->tabStop = true;
         w.widgets[3]->tabStop = true;
@@ -206,7 +206,7 @@ struct FocusFixture {
 TEST(WindowMouse, RealClicksReachTheWidgetThroughTheWindowSystem) {
     ToolkitWindow host(200, 120);
     test::CallbackLog log;
-    addWidget(new Button(u"OK", test::CallbackLog::callback, 20, 20, 60, 24), host.window);
+    EXPECT_TRUE(addWidget(new Button(u"OK", test::CallbackLog::callback, 20, 20, 60, 24), host.window));
     ASSERT_TRUE(inputSynthesisAvailable());
     POINT target{50, 30};
     clientToScreenPoint(host.window.hwnd, target);
@@ -220,8 +220,8 @@ TEST(WindowMouse, RealClicksReachTheWidgetThroughTheWindowSystem) {
 
 TEST(WindowMouse, TheWidgetUnderThePointerChoosesTheCursor) {
     ToolkitWindow host(200, 120, false);
-    addWidget(new Button(u"b", nullptr, 0, 0, 200, 100), host.window);  // no cursor of its own
-    addWidget(new EditBox(u"", 10, 10, 80, 20, nullptr), host.window);
+    EXPECT_TRUE(addWidget(new Button(u"b", nullptr, 0, 0, 200, 100), host.window));  // no cursor of its own
+    EXPECT_TRUE(addWidget(new EditBox(u"", 10, 10, 80, 20, nullptr), host.window));
     host.mouse(WM_MOUSEMOVE, 20, 15);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
     host.mouse(WM_MOUSEMOVE, 150, 15);
@@ -287,7 +287,7 @@ TEST(WindowKeys, GoToTheFocusedVisibleWidgetAndItsCallback) {
     ToolkitWindow host(200, 120, false);
     test::CallbackLog log;
     auto* box = new EditBox(u"", 10, 10, 80, 16, test::CallbackLog::callback);
-    addWidget(box, host.window);
+    EXPECT_TRUE(addWidget(box, host.window));
     host.send(WM_CHAR, 'a');
     EXPECT_TRUE(log.calls.empty());  // nothing focused
     setFocus(0, host.window, false);
@@ -318,7 +318,7 @@ TEST(WindowWheel, GoesOnlyToTheFocusedVisibleWidget) {
     test::CallbackLog log;
     auto* taker = new WheelTaker;
     taker->callback = test::CallbackLog::callback;
-    addWidget(taker, host.window);
+    EXPECT_TRUE(addWidget(taker, host.window));
     const WPARAM turn = MAKEWPARAM(0, 120);
     host.send(WM_MOUSEWHEEL, turn, test::point(5, 5));
     EXPECT_EQ(log.count(WM_MOUSEWHEEL), 0);
@@ -335,7 +335,7 @@ TEST(WindowMessages, RedrawWidgetIndexOutsideTheListDoesNothing) {
     test::CallbackLog log;
     auto* slider = new Slider(10, 100, 16, test::CallbackLog::callback);
     slider->notify = true;  // the callback paints it, so repaints are heard
-    addWidget(slider, host.window);
+    EXPECT_TRUE(addWidget(slider, host.window));
     log.clear();
     host.send(WM_REDRAWWIDGET, MAKEWPARAM(1, 0), 0);
     host.send(WM_REDRAWWIDGET, MAKEWPARAM(0xFFFF, 0), 0);
@@ -424,7 +424,7 @@ TEST(WindowMessages, MinMaxInfoPushesTheBorderOffTheScreenEdge) {
 
 TEST(WindowKeys, AltF4ClosesAndAltSpaceOpensTheMenuUnderTheCaption) {
     ToolkitWindow host(200, 120);
-    addWidget(new CaptionBar(nullptr, u"Caption"), host.window);
+    EXPECT_TRUE(addWidget(new CaptionBar(nullptr, u"Caption"), host.window));
     host.send(WM_SYSKEYDOWN, VK_F4, 0);
     EXPECT_EQ(host.closeRequests, 1);
 
@@ -464,7 +464,7 @@ TEST(WindowMenu, GreysWhatCannotBeDoneAndPostsTheChoice) {
 TEST(WindowMessages, SystemCommandsSwitchTheMaximizeGlyph) {
     ToolkitWindow host(200, 120, false);
     auto* caption = new CaptionBar(nullptr, u"Caption");
-    addWidget(caption, host.window);
+    EXPECT_TRUE(addWidget(caption, host.window));
     const struct {
         WPARAM command;
         const char16_t* glyph;
@@ -486,7 +486,7 @@ TEST(WindowMessages, SystemCommandsSwitchTheMaximizeGlyph) {
 TEST(WindowFrame, IsPaintedInTheSevenFrameColours) {
     ToolkitWindow host(200, 120);
     GuiWindow& w = host.window;
-    addWidget(new CaptionBar(nullptr, u"Caption"), w);
+    EXPECT_TRUE(addWidget(new CaptionBar(nullptr, u"Caption"), w));
     w.frameOuterLight = RGB(250, 0, 0);
     w.frameOuterDark = RGB(0, 250, 0);
     w.frameSecondLight = RGB(0, 0, 250);
@@ -522,7 +522,7 @@ TEST(WindowLifecycle, DestroyFreesWidgetsAndUnregistersTheClass) {
     test::CallbackLog log;
     {
         ToolkitWindow host(200, 120, false);
-        addWidget(new Canvas(test::CallbackLog::callback, 0, 0), host.window);
+        EXPECT_TRUE(addWidget(new Canvas(test::CallbackLog::callback, 0, 0), host.window));
     }
     EXPECT_EQ(log.count(WM_DESTROY), 1);
     // The class name is free again.

@@ -88,13 +88,13 @@ TEST_F(ListGridPaint, FocusBarInItsThreeLooks) {
 }
 
 TEST_F(ListGridPaint, HeaderInTheNormalAndTheFlatStyle) {
-    list->addColumns(1);
-    list->setColumnTitle(0, u"Name");
-    list->setColumnTitle(1, u"Size");
+    EXPECT_TRUE(list->addColumns(1));
+    EXPECT_TRUE(list->setColumnTitle(0, u"Name"));
+    EXPECT_TRUE(list->setColumnTitle(1, u"Size"));
     list->columns[0].widthMode = WidthFixed;
     list->columns[0].width = 90;
     addRows({u"a"});
-    list->setCellText(1, 0, u"b", -1);
+    EXPECT_TRUE(list->setCellText(1, 0, u"b", -1));
     setFocus(-1, host.window, false);
     list->paint();
     const int edge = columnX(1);
@@ -117,11 +117,11 @@ TEST_F(ListGridPaint, HeaderInTheNormalAndTheFlatStyle) {
 }
 
 TEST_F(ListGridPaint, GridLinesAndTheOverflowMark) {
-    list->addColumns(1);
+    EXPECT_TRUE(list->addColumns(1));
     list->columns[0].widthMode = WidthFixed;
     list->columns[0].width = 120;
     addRows({u"wide enough", u"x", u"y"});
-    for (int r = 0; r < 3; ++r) list->setCellText(1, r, u"second", -1);
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(list->setCellText(1, r, u"second", -1));
     setFocus(-1, host.window, false);
     list->paint();
     const int edge = columnX(1);
@@ -162,14 +162,14 @@ TEST_F(ListGridPaint, IconsAtFullAndHalfOpacity) {
     strip.height = 16;
     SelectObject(strip.memoryDC, bitmap);
 
-    list->addColumns(1);
+    EXPECT_TRUE(list->addColumns(1));
     list->columns[0].type = ColumnIcon;
     list->columns[0].width = 21;
     list->iconStrip = &strip;
     for (int value : {0, -1, ListNoIcon}) {
-        list->addRow();
-        list->setCellValue(0, value);
-        list->setCellText(1, -1, u"name", -1);
+        EXPECT_TRUE(list->addRow());
+        EXPECT_TRUE(list->setCellValue(0, value));
+        EXPECT_TRUE(list->setCellText(1, -1, u"name", -1));
     }
     setFocus(-1, host.window, false);
     list->paint();
@@ -248,11 +248,11 @@ TEST_F(ListGridPaint, SearchHitsShowTheMatchedPart) {
 }
 
 TEST_F(ListGridPaint, HorizontalScrollingClipsWholeColumns) {
-    list->addColumns(1);
+    EXPECT_TRUE(list->addColumns(1));
     list->columns[0].widthMode = WidthFixed;
     list->columns[0].width = 30;
     addRows({u"WWW", u""});
-    list->setCellText(1, 1, u"a second column far too wide for the list, so that it scrolls", -1);
+    EXPECT_TRUE(list->setCellText(1, 1, u"a second column far too wide for the list, so that it scrolls", -1));
     setFocus(-1, host.window, false);
     list->paint();
     ASSERT_TRUE(list->hScroll->visible);
@@ -267,18 +267,18 @@ void fillCustomCell(Surface& surface, const FontSpec&, int value, const RECT& cl
 }
 
 TEST_F(ListGridPaint, EveryCellTypeDrawsItsContent) {
-    list->addColumns(4);
+    EXPECT_TRUE(list->addColumns(4));
     const int types[] = {ColumnText, ColumnNumber, ColumnRowNumber, ColumnCustom, ColumnHiddenNumber};
     for (int c = 0; c < 5; ++c) {
         list->columns[c].type = types[c];
         list->columns[c].width = 36;
     }
     list->columns[3].drawCallback = &fillCustomCell;
-    list->addRow();
-    list->setCellText(0, -1, u"t", -1);
-    list->setCellValue(1, 42);
-    list->setCellValue(3, 10);
-    list->setCellValue(4, 99);
+    EXPECT_TRUE(list->addRow());
+    EXPECT_TRUE(list->setCellText(0, -1, u"t", -1));
+    EXPECT_TRUE(list->setCellValue(1, 42));
+    EXPECT_TRUE(list->setCellValue(3, 10));
+    EXPECT_TRUE(list->setCellValue(4, 99));
     setFocus(-1, host.window, false);
     list->paint();
     EXPECT_FALSE(list->columnVisible(4));

@@ -11,6 +11,7 @@
 #include "core/heap.h"
 #include "core/natural_compare.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,17 +26,19 @@ class ListGridModel : public ::testing::Test {
 protected:
     void SetUp() override {
         list = new ListGrid(0, 0, 200, ListHeight, &CallbackLog::callback);
-        addWidget(list, host.window);
+        EXPECT_TRUE(addWidget(list, host.window));
         list->font.height = RowStep;
     }
 
     // One text column holding "row0", "row1", ...
     void fill(int rows) {
-        if (list->columnCount == 0) list->addColumns(1);
+        if (list->columnCount == 0) {
+            EXPECT_TRUE(list->addColumns(1));
+        }
         for (int i = 0; i < rows; ++i) {
-            list->addRow();
+            EXPECT_TRUE(list->addRow());
             const std::u16string name = u"row" + toText(i);
-            list->setCellText(0, -1, name.c_str(), -1);
+            EXPECT_TRUE(list->setCellText(0, -1, name.c_str(), -1));
         }
         log.clear();
     }
@@ -76,7 +79,7 @@ TEST_F(ListGridModel, ConstructionAndFirstRow) {
     EXPECT_EQ(list->width, 34);
     EXPECT_EQ(list->height, 43);
 
-    list->addColumns(2);
+    EXPECT_TRUE(list->addColumns(2));
     EXPECT_EQ(list->keyColumn, 0);
     EXPECT_EQ(list->columns[1].width, 50);
     EXPECT_EQ(list->columns[1].order, 1);
@@ -85,13 +88,13 @@ TEST_F(ListGridModel, ConstructionAndFirstRow) {
     EXPECT_EQ(list->focusRow, 0);
     EXPECT_EQ(list->vScroll->range, 1);
     EXPECT_EQ(list->cell(1, 0)->group, CellGroupFirst);
-    list->addRow();
+    EXPECT_TRUE(list->addRow());
     EXPECT_EQ(list->vScroll->range, 2);
     EXPECT_EQ(list->rows[1].auxiliary, list->bodyTop);
 }
 
 TEST_F(ListGridModel, SetCellTextChecksItsTarget) {
-    list->addColumns(2);
+    EXPECT_TRUE(list->addColumns(2));
     fill(3);
     const struct {
         int column;
@@ -118,45 +121,46 @@ TEST_F(ListGridModel, SetCellTextChecksItsTarget) {
 }
 
 TEST_F(ListGridModel, OwnedFixedAndBorrowedTexts) {
-    list->addColumns(3);
+    EXPECT_TRUE(list->addColumns(3));
     fill(1);
     char16_t source[] = u"copied";
-    list->setCellText(0, 0, source, -1);
+    EXPECT_TRUE(list->setCellText(0, 0, source, -1));
     source[0] = u'C';
     EXPECT_EQ(text(0, 0), u"copied");
 
     // A fixed-capacity cell is rewritten in place by its owner.
-    list->setCellText(1, 0, u"00:00", 8);
+    EXPECT_TRUE(list->setCellText(1, 0, u"00:00", 8));
     char16_t* live = list->cell(1, 0)->text;
     std::u16string(u"01:02:03").copy(live, 8);
     EXPECT_EQ(text(1, 0), u"01:02:03");
 
     static const char16_t borrowed[] = u"borrowed";
-    list->setCellText(2, 0, borrowed, 0);
+    EXPECT_TRUE(list->setCellText(2, 0, borrowed, 0));
     EXPECT_EQ(list->cellText(2, 0), borrowed);
     // Replacing a borrowed text, and re-setting a cell from its own text, are safe.
-    list->setCellText(2, 0, u"own", -1);
-    list->setCellText(2, 0, list->cellText(2, 0), -1);
+    EXPECT_TRUE(list->setCellText(2, 0, u"own", -1));
+    EXPECT_TRUE(list->setCellText(2, 0, list->cellText(2, 0), -1));
     EXPECT_EQ(text(2, 0), u"own");
-    list->setCellText(0, 0, borrowed, 0);
+    EXPECT_TRUE(list->setCellText(0, 0, borrowed, 0));
     list->clearRows(true);  // the borrowed text is not freed (the sanitizer would notice)
     EXPECT_EQ(list->rowCount, 0);
 }
 
 TEST_F(ListGridModel, WidthsAreMeasuredOnceAndKeptPerCell) {
-    list->addColumns(3);
+    EXPECT_TRUE(list->addColumns(3));
     fill(2);
-    list->setCellText(1, 0, u"a much longer text", -1);
-    list->setCellText(1, 1, u"short", -1);
+    EXPECT_TRUE(list->setCellText(1, 0, u"a much longer text", -1));
+    EXPECT_TRUE(list->setCellText(1, 1, u"short", -1));
     const int longWidth = list->cell(1, 0)->width;
     const int shortWidth = list->cell(1, 1)->width;
     EXPECT_GT(longWidth, shortWidth);
     EXPECT_GT(shortWidth, 0);
     EXPECT_EQ(list->columns[1].contentWidth, longWidth);
 
-    // Shortening a text keeps the column wide until it is measured again.
-    list->setCellText(1, 0, u"x", -1);
-    EXPECT_EQ(list->columns[1].contentWidth, longWidth);
+    // Shortening the widest text narrows the column to the next widest, so a
+    // long title that went no longer holds a scroll bar over the last row.
+    EXPECT_TRUE(list->setCellText(1, 0, u"x", -1));
+    EXPECT_EQ(list->columns[1].contentWidth, shortWidth);
     list->remeasureColumn(1, 0, 100);
     EXPECT_EQ(list->columns[1].contentWidth, shortWidth);
 
@@ -165,10 +169,10 @@ TEST_F(ListGridModel, WidthsAreMeasuredOnceAndKeptPerCell) {
     list->columns[2].type = ColumnNumber;
     EXPECT_TRUE(list->columnVisible(2));
     list->columns[2].type = ColumnHiddenText;
-    list->setCellText(2, 0, u"data", -1);
+    EXPECT_TRUE(list->setCellText(2, 0, u"data", -1));
     EXPECT_FALSE(list->columnVisible(2));
-    list->setCellText(1, 0, u"", -1);
-    list->setCellText(1, 1, u"", -1);
+    EXPECT_TRUE(list->setCellText(1, 0, u"", -1));
+    EXPECT_TRUE(list->setCellText(1, 1, u"", -1));
     list->remeasureColumn(1, 0, 100);
     EXPECT_FALSE(list->columnVisible(1));
     EXPECT_EQ(list->columnLeftEdge(2), list->columnLeftEdge(1));
@@ -278,10 +282,10 @@ TEST_F(ListGridModel, DeletingRowsAboveKeepsTheFocusOnItsRow) {
 }
 
 TEST_F(ListGridModel, DeletingShrinksTheRowArrayAndTheColumnWidth) {
-    list->addColumns(1);
+    EXPECT_TRUE(list->addColumns(1));
     fill(64);
     EXPECT_EQ(list->rowCapacity, 64);
-    list->setCellText(0, 10, u"the widest text of the list", -1);
+    EXPECT_TRUE(list->setCellText(0, 10, u"the widest text of the list", -1));
     const int narrow = list->cell(0, 11)->width;
     for (int r = 4; r < 64; ++r) list->rows[r].selected = 1;
     list->deleteSelectedRows(true, false);
@@ -327,9 +331,9 @@ TEST_F(ListGridModel, ClearRowsWithAndWithoutAFreshArray) {
 }
 
 TEST_F(ListGridModel, FindRowComparesExactly) {
-    list->addColumns(2);
+    EXPECT_TRUE(list->addColumns(2));
     fill(4);
-    list->setCellText(1, 2, u"Folder", -1);
+    EXPECT_TRUE(list->setCellText(1, 2, u"Folder", -1));
     EXPECT_EQ(list->findRow(0, u"row3"), 3);
     EXPECT_EQ(list->findRow(0, u"ROW3"), -1);
     EXPECT_EQ(list->findRow(0, u"row"), -1);
@@ -340,7 +344,7 @@ TEST_F(ListGridModel, FindRowComparesExactly) {
 }
 
 TEST_F(ListGridModel, SortPutsFoldersFirstAndNumbersByValue) {
-    list->addColumns(2);
+    EXPECT_TRUE(list->addColumns(2));
     list->columns[1].type = ColumnHiddenNumber;
     const struct {
         const char16_t* name;
@@ -350,9 +354,9 @@ TEST_F(ListGridModel, SortPutsFoldersFirstAndNumbersByValue) {
                    {u"Track9.mp3", false}, {u"beta", true}};
     int index = 0;
     for (const auto& entry : entries) {
-        list->addRow();
-        list->setCellText(0, -1, entry.name, -1);
-        list->setCellValue(1, 100 - index++);
+        EXPECT_TRUE(list->addRow());
+        EXPECT_TRUE(list->setCellText(0, -1, entry.name, -1));
+        EXPECT_TRUE(list->setCellValue(1, 100 - index++));
         if (entry.folder) list->cell(0, -1)->group = CellGroupFirst;
     }
     list->sort(0);
@@ -372,7 +376,7 @@ TEST_F(ListGridModel, SortAgreesWithTheNaturalComparison) {
     const char16_t* pieces[] = {
         u"a", u"B", u"0", u"00", u"7", u"007", u"10", u"9", u"-",   u".",
         u"/", u":", u" ", u"z",  u"Я", u"я",   u"é",  u"É", u"000", u"123456789012345678901234567890"};
-    list->addColumns(1);
+    EXPECT_TRUE(list->addColumns(1));
     test::MessageBoxRecorder boxes;
     for (bool shortOfMemory : {false, true}) {
         list->clearRows(true);
@@ -384,8 +388,10 @@ TEST_F(ListGridModel, SortAgreesWithTheNaturalComparison) {
                 seed = seed * 1103515245u + 12345u;
                 name += pieces[(seed >> 8) % std::size(pieces)];
             }
-            list->addRow();
-            if (!name.empty()) list->setCellText(0, -1, name.c_str(), -1);
+            EXPECT_TRUE(list->addRow());
+            if (!name.empty()) {
+                EXPECT_TRUE(list->setCellText(0, -1, name.c_str(), -1));
+            }
             list->cell(0, -1)->group = (seed >> 4) % 3 == 0 ? CellGroupFirst : CellGroupPlain;
         }
         if (shortOfMemory) heapFailNext(1);
@@ -406,16 +412,16 @@ TEST_F(ListGridModel, SortAgreesWithTheNaturalComparison) {
 // keeps its own texts through a replacement, the deletion of most rows (which
 // packs what is left) and a column added afterwards.
 TEST_F(ListGridModel, SharedTextsSurviveReplacementDeletionAndNewColumns) {
-    list->addColumns(2);
+    EXPECT_TRUE(list->addColumns(2));
     auto folder = [](int r) { return u"/album " + toText(r / 10) + u"/"; };
     auto name = [](int r) { return u"track " + toText(r); };
     for (int r = 0; r < 3000; ++r) {
         ASSERT_TRUE(list->addRow());
-        list->setCellText(0, -1, folder(r).c_str(), -1);
-        list->setCellText(1, -1, name(r).c_str(), -1);
+        EXPECT_TRUE(list->setCellText(0, -1, folder(r).c_str(), -1));
+        EXPECT_TRUE(list->setCellText(1, -1, name(r).c_str(), -1));
     }
     EXPECT_EQ(list->cellText(0, 1), list->cellText(0, 0));
-    list->setCellText(0, 1, u"/other/", -1);
+    EXPECT_TRUE(list->setCellText(0, 1, u"/other/", -1));
     EXPECT_EQ(text(0, 0), folder(0));
     EXPECT_EQ(text(0, 1), u"/other/");
     EXPECT_EQ(text(0, 2), folder(2));
@@ -436,9 +442,9 @@ TEST_F(ListGridModel, SharedTextsSurviveReplacementDeletionAndNewColumns) {
 TEST(ListGridAlone, MeasuresWithoutAWindow) {
     WidgetPtr<ListGrid> list(new ListGrid(0, 0, 200, 100, nullptr));
     createFont(list->font, u"Tahoma", 13, 0, RUSSIAN_CHARSET);
-    list->addColumns(1);
-    list->addRow();
-    list->setCellText(0, 0, u"measured", -1);
+    EXPECT_TRUE(list->addColumns(1));
+    EXPECT_TRUE(list->addRow());
+    EXPECT_TRUE(list->setCellText(0, 0, u"measured", -1));
     EXPECT_GT(list->cell(0, 0)->width, 20);
     EXPECT_EQ(list->columns[0].contentWidth, list->cell(0, 0)->width);
 }
@@ -457,7 +463,7 @@ class ListGridLayout : public ListGridModel {
 protected:
     void SetUp() override {
         ListGridModel::SetUp();
-        list->addColumns(3);
+        EXPECT_TRUE(list->addColumns(3));
         list->columns[0].type = ColumnIcon;
         list->columns[0].width = 20;
         list->columns[2].type = ColumnNumber;
@@ -467,8 +473,8 @@ protected:
     }
     void rows(int n) {
         for (int i = 0; i < n; ++i) {
-            list->addRow();
-            list->setCellText(1, -1, u"name", -1);
+            EXPECT_TRUE(list->addRow());
+            EXPECT_TRUE(list->setCellText(1, -1, u"name", -1));
         }
     }
 };
@@ -537,12 +543,42 @@ TEST_F(ListGridLayout, FillModeStretchesTheLastKeyColumn) {
     EXPECT_FALSE(list->hScroll->visible);
 
     // Too narrow for its text: the horizontal bar scrolls the key column only.
-    list->setCellText(1, 0, u"a name far too long to fit into this narrow list at all, really", -1);
+    EXPECT_TRUE(list->setCellText(1, 0, u"a name far too long to fit into this narrow list at all, really", -1));
     list->layoutColumns();
     list->layoutColumns();
     ASSERT_TRUE(list->hScroll->visible);
     EXPECT_EQ(list->hScroll->range,
               list->columns[1].contentWidth + 2 * ListInset - list->columns[1].width + 1);
+}
+
+// Whoever changes what the list shows never has to repaint it: each change
+// asks for one repaint, which the window's queue then runs.
+TEST_F(ListGridModel, EveryChangeOfItsDataRepaintsTheListOnce) {
+    fill(3);
+    ASSERT_TRUE(test::pumpUntil([&] { return !list->repaintPending(); }));
+    struct Change {
+        const char* what;
+        bool (*apply)(ListGrid&);
+    } changes[] = {
+        {"cell text", [](ListGrid& l) { return l.setCellText(0, 1, u"changed", -1); }},
+        {"row colour", [](ListGrid& l) { return l.setRowColour(2, RGB(1, 2, 3)); }},
+        {"new row", [](ListGrid& l) { return l.addRow(); }},
+        {"column title", [](ListGrid& l) { return l.setColumnTitle(0, u"Name"); }},
+        {"focus row", [](ListGrid& l) {
+             l.setFocusRow(2);
+             return true;
+         }},
+        {"cleared", [](ListGrid& l) {
+             l.clearRows(true);
+             return true;
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(change.apply(*list));
+        EXPECT_TRUE(list->repaintPending());
+        EXPECT_TRUE(test::pumpUntil([&] { return !list->repaintPending(); }));
+    }
 }
 
 }  // namespace

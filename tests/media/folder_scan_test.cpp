@@ -156,7 +156,7 @@ protected:
     }
     // The file browser showing `folder`, focused on the entry `focus`.
     AddSource browserAt(ListGrid& list, const fs::path& folder, const char16_t* focus = u"..") {
-        setupFileList(list);
+        EXPECT_TRUE(setupFileList(list));
         EXPECT_TRUE(listFolder(list, fileCategories(), utf8ToUtf16(folder.string()).c_str(), false));
         list.focusRow = list.findRow(FileNameColumn, focus);
         EXPECT_GE(list.focusRow, 0);

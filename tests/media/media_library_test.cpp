@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 // wiring, the engine's seek bar and the file browser.
 struct Window : test::RecordingHost, EngineEvents, CueTrackEvents, PanelHost {
     Window() : files(new ListGrid(0, 0, 300, 200, nullptr)) {
-        setupFileList(*files);
+        EXPECT_TRUE(setupFileList(*files));
         browser.list = files.get();
         setEngineEvents(this);
         setCueTrackEvents(this);

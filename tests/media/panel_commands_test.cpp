@@ -38,7 +38,7 @@ short fakeKeyState(int key) {
 
 struct Panel : PanelHost {
     Panel() : list(new ListGrid(0, 0, 300, 200, nullptr)) {
-        setupFileList(*list);
+        EXPECT_TRUE(setupFileList(*list));
         browser.list = list.get();
         browser.drives = [] { return std::vector<DriveInfo>{{u"/", u"", DRIVE_FIXED}}; };
         setPanelHost(this);

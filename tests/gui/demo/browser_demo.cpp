@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     demo.pathBox = new EditBox(u"", Gap, CaptionHeight + Gap, 200, PathHeight, nullptr);
     addWidget(demo.pathBox, demo.window);
     demo.list = new ListGrid(Gap, 50, 200, 200, onListKey);
-    setupFileList(*demo.list);
+    if (!setupFileList(*demo.list)) return 1;
     addWidget(demo.list, demo.window);
     demo.list->font.height = 17;
     demo.list->thinScrollBars();
