@@ -61,21 +61,6 @@ bool waitFor(Condition condition, int timeoutMs) {
     }
 }
 
-// The value of a key in a section of Settings.ini, or "(missing)".
-std::string settingOf(const std::string& settings, const std::string& key,
-                      const std::string& section = "General") {
-    const std::size_t start = settings.find("[" + section + "]");
-    if (start == std::string::npos) return "(missing)";
-    const std::size_t end = settings.find("\n[", start);
-    const std::string part =
-        settings.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string line = "\n" + key + " = ";
-    const std::size_t at = part.find(line);
-    if (at == std::string::npos) return "(missing)";
-    const std::size_t value = at + line.size();
-    return part.substr(value, part.find_first_of("\r\n", value) - value);
-}
-
 std::string withoutSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -323,7 +308,7 @@ TEST_F(JourneyTest, AFirstStartOpensTheMusicFolderWhereTypingFindsAnArtistInEach
     ASSERT_FALSE(fs::exists(settingsFile()));
     const pid_t pid = startPlayer();
     // The first save already names the folder the browser shows.
-    EXPECT_EQ(withoutSlash(settingOf(settings(), "Path")), library().music.string());
+    EXPECT_EQ(withoutSlash(test::settingOf(settings(), "Path")), library().music.string());
 
     // The folder holds more than 16 entries; typing the start of a
     // name finds it, and Ctrl+C copies the name of the row found.
@@ -374,8 +359,8 @@ TEST_F(JourneyTest, APlayingTrackShowsItsClockRunningAndSeeksAndPauses) {
 
     quit(pid);
     const std::string saved = settings();
-    EXPECT_EQ(settingOf(saved, "lastPlayedFile"), track.string());
-    const int position = std::atoi(settingOf(saved, "lastPlayedPos").c_str());
+    EXPECT_EQ(test::settingOf(saved, "lastPlayedFile"), track.string());
+    const int position = std::atoi(test::settingOf(saved, "lastPlayedPos").c_str());
     EXPECT_GE(position, 20000);
     EXPECT_LT(position, 30000);
 }
@@ -453,11 +438,11 @@ TEST_F(JourneyTest, QuittingAndStartingAgainComesBackToTheSameFolderListTrackAnd
     quit(pid);
     const std::string first = settings();
     const std::string list = playList();
-    EXPECT_EQ(withoutSlash(settingOf(first, "Path")), album.parent_path().string());
-    EXPECT_EQ(settingOf(first, "FilesSelected"), "1");
-    EXPECT_EQ(settingOf(first, "lastPlayedFile"), fifth.string());
-    EXPECT_EQ(settingOf(first, "NowPlaying"), "4");
-    EXPECT_GE(std::atoi(settingOf(first, "lastPlayedPos").c_str()), 10000);
+    EXPECT_EQ(withoutSlash(test::settingOf(first, "Path")), album.parent_path().string());
+    EXPECT_EQ(test::settingOf(first, "FilesSelected"), "1");
+    EXPECT_EQ(test::settingOf(first, "lastPlayedFile"), fifth.string());
+    EXPECT_EQ(test::settingOf(first, "NowPlaying"), "4");
+    EXPECT_GE(std::atoi(test::settingOf(first, "lastPlayedPos").c_str()), 10000);
     EXPECT_EQ(namesInOrder(list, {Library::trackName(artist, 4), Library::trackName(artist, 5)}),
               (std::vector<std::string>{Library::trackName(artist, 4), Library::trackName(artist, 5)}));
 
@@ -472,7 +457,7 @@ TEST_F(JourneyTest, QuittingAndStartingAgainComesBackToTheSameFolderListTrackAnd
     const std::string second = settings();
     for (const char* key :
          {"Path", "FilesSelected", "lastPlayedFile", "lastPlayedPos", "NowPlaying", "lastPlayedFromPL"})
-        EXPECT_EQ(settingOf(second, key), settingOf(first, key)) << key;
+        EXPECT_EQ(test::settingOf(second, key), test::settingOf(first, key)) << key;
     EXPECT_EQ(playList(), list);
 }
 

@@ -31,18 +31,6 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The value of a key in a section of Settings.ini, or "(missing)".
-std::string settingOf(const std::string& settings, const std::string& key, const std::string& section = "General") {
-    const std::size_t from = settings.find("[" + section + "]");
-    if (from == std::string::npos) return "(missing)";
-    const std::size_t to = settings.find("\n[", from);
-    const std::string line = "\n" + key + " = ";
-    const std::size_t at = settings.find(line, from);
-    if (at == std::string::npos || at > to) return "(missing)";
-    const std::size_t start = at + line.size();
-    return settings.substr(start, settings.find_first_of("\r\n", start) - start);
-}
-
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,13 +83,13 @@ TEST_F(StartUp, SettingsWrittenByAnEditorKeepEveryValue) {
     end(pid);
     const std::string saved = settings();
     EXPECT_NE(saved.find("\r\nisShuffle = 0\r\n"), std::string::npos) << saved;
-    EXPECT_EQ(settingOf(saved, "isShuffle"), "0");
-    EXPECT_EQ(settingOf(saved, "PlayerVolume"), "30000");
-    EXPECT_EQ(settingOf(saved, "isLoop"), "1");
-    EXPECT_EQ(settingOf(saved, "isShowIcons"), "0");
-    EXPECT_EQ(settingOf(saved, "OSDView"), "2");
-    EXPECT_EQ(settingOf(saved, "MusicFolder"), "/srv/music");
-    EXPECT_EQ(settingOf(saved, "05", "HotKeys"), "10000000B2");
+    EXPECT_EQ(test::settingOf(saved, "isShuffle"), "0");
+    EXPECT_EQ(test::settingOf(saved, "PlayerVolume"), "30000");
+    EXPECT_EQ(test::settingOf(saved, "isLoop"), "1");
+    EXPECT_EQ(test::settingOf(saved, "isShowIcons"), "0");
+    EXPECT_EQ(test::settingOf(saved, "OSDView"), "2");
+    EXPECT_EQ(test::settingOf(saved, "MusicFolder"), "/srv/music");
+    EXPECT_EQ(test::settingOf(saved, "05", "HotKeys"), "10000000B2");
     EXPECT_FALSE(fs::exists(player_.folder() / "Settings.ini.bak"));
 
     // Not a settings file the reader can use: it is kept, byte for byte.
@@ -109,7 +97,7 @@ TEST_F(StartUp, SettingsWrittenByAnEditorKeepEveryValue) {
     test::writeFile(settingsPath(), unusable);
     pid = startAndWaitForSave(unusable);
     end(pid);
-    EXPECT_EQ(settingOf(settings(), "isShuffle"), "1");
+    EXPECT_EQ(test::settingOf(settings(), "isShuffle"), "1");
     EXPECT_EQ(test::readFile(player_.folder() / "Settings.ini.bak"), unusable);
 }
 
@@ -124,14 +112,14 @@ TEST_F(StartUp, TheFileListOpensTheMusicFolderAndComesBackWhereItWas) {
                                                   "XDG_CONFIG_HOME=" + (home / ".config").string()};
     pid_t pid = startAndWaitForSave("", environment);
     end(pid);
-    EXPECT_EQ(settingOf(settings(), "Path"), (home / "Tunes").string() + "/");
+    EXPECT_EQ(test::settingOf(settings(), "Path"), (home / "Tunes").string() + "/");
 
     // A long folder, scrolled and focused further down.
     const fs::path library = media_ / "library";
     for (int i = 10; i < 70; ++i) fs::create_directories(library / ("album " + std::to_string(i)));
     std::string before = settings();
     const auto replace = [&before](const std::string& key, const std::string& value) {
-        const std::string old = "\r\n" + key + " = " + settingOf(before, key) + "\r\n";
+        const std::string old = "\r\n" + key + " = " + test::settingOf(before, key) + "\r\n";
         ASSERT_NE(before.find(old), std::string::npos) << key;
         before.replace(before.find(old), old.size(), "\r\n" + key + " = " + value + "\r\n");
     };
@@ -142,9 +130,9 @@ TEST_F(StartUp, TheFileListOpensTheMusicFolderAndComesBackWhereItWas) {
     pid = startAndWaitForSave(before, environment);
     end(pid);
     const std::string saved = settings();
-    EXPECT_EQ(settingOf(saved, "Path"), library.string() + "/");
-    EXPECT_EQ(settingOf(saved, "FilesTop"), "7");
-    EXPECT_EQ(settingOf(saved, "FilesSelected"), "12");
+    EXPECT_EQ(test::settingOf(saved, "Path"), library.string() + "/");
+    EXPECT_EQ(test::settingOf(saved, "FilesTop"), "7");
+    EXPECT_EQ(test::settingOf(saved, "FilesSelected"), "12");
 }
 
 // A save killed half-way leaves its temporary beside the file: the next start

@@ -40,20 +40,6 @@ std::string output(const std::string& command) {
     return text;
 }
 
-// The value of a key in a section of Settings.ini, or "(missing)".
-std::string settingOf(const std::string& settings, const std::string& section, const std::string& key) {
-    const std::size_t start = settings.find("[" + section + "]");
-    if (start == std::string::npos) return "(missing)";
-    const std::size_t end = settings.find("\n[", start);
-    const std::string part =
-        settings.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string line = "\n" + key + " = ";
-    const std::size_t at = part.find(line);
-    if (at == std::string::npos) return "(missing)";
-    const std::size_t value = at + line.size();
-    return part.substr(value, part.find_first_of("\r\n", value) - value);
-}
-
 class SettingsPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,8 +95,8 @@ protected:
 TEST_F(SettingsPlayerTest, F9TogglesOneDialogAndItsChangesAreSavedAtExit) {
     const pid_t pid = startPlayer();
     const std::string first = settings();
-    ASSERT_EQ(settingOf(first, "General", "isSpectrum"), "1");
-    ASSERT_EQ(settingOf(first, "General", "isSmoothPause"), "1");
+    ASSERT_EQ(test::settingOf(first, "isSpectrum", "General"), "1");
+    ASSERT_EQ(test::settingOf(first, "isSmoothPause", "General"), "1");
 
     ASSERT_TRUE(pressF9InThePlayer());
     ASSERT_TRUE(waitForDialogs(pid, 1));
@@ -138,13 +124,13 @@ TEST_F(SettingsPlayerTest, F9TogglesOneDialogAndItsChangesAreSavedAtExit) {
     ::kill(pid, SIGTERM);
     ASSERT_EQ(player_.waitExit(pid, 15000), 0);
     const std::string saved = settings();
-    EXPECT_EQ(settingOf(saved, "General", "isSpectrum"), "0");
-    EXPECT_EQ(settingOf(saved, "General", "isSmoothPause"), "0");
-    const unsigned long long before = std::stoull(settingOf(first, "HotKeys", "00"), nullptr, 16);
-    const unsigned long long after = std::stoull(settingOf(saved, "HotKeys", "00"), nullptr, 16);
+    EXPECT_EQ(test::settingOf(saved, "isSpectrum", "General"), "0");
+    EXPECT_EQ(test::settingOf(saved, "isSmoothPause", "General"), "0");
+    const unsigned long long before = std::stoull(test::settingOf(first, "00", "HotKeys"), nullptr, 16);
+    const unsigned long long after = std::stoull(test::settingOf(saved, "00", "HotKeys"), nullptr, 16);
     EXPECT_EQ(after, before | (0x10ull << 32));
-    const int launchersBefore = std::stoi(settingOf(first, "HotKeysManager", "Number"));
-    EXPECT_EQ(std::stoi(settingOf(saved, "HotKeysManager", "Number")), launchersBefore + 1);
+    const int launchersBefore = std::stoi(test::settingOf(first, "Number", "HotKeysManager"));
+    EXPECT_EQ(std::stoi(test::settingOf(saved, "Number", "HotKeysManager")), launchersBefore + 1);
     EXPECT_NE(saved.find("xclock"), std::string::npos);
 }
 

@@ -46,4 +46,16 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string settingOf(const std::string& settings, const std::string& key, const std::string& section) {
+    const std::size_t start = settings.find("[" + section + "]");
+    if (start == std::string::npos) return "(missing)";
+    const std::size_t end = settings.find("\n[", start);
+    const std::string part = settings.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string line = "\n" + key + " = ";
+    const std::size_t at = part.find(line);
+    if (at == std::string::npos) return "(missing)";
+    const std::size_t value = at + line.size();
+    return part.substr(value, part.find_first_of("\r\n", value) - value);
+}
+
 }  // namespace test

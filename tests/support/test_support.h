@@ -43,4 +43,8 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The value of a key in a section of a Settings.ini text, or "(missing)".
+std::string settingOf(const std::string& settings, const std::string& key,
+                      const std::string& section = "General");
+
 }  // namespace test
