@@ -69,7 +69,10 @@ void listIntoFileList(benchmark::State& state, bool sort) {
     const char16_t* path = folder().wide();
     const FileCategoryTable& table = themedTable();
     WidgetPtr<ListGrid> list(new ListGrid(0, 0, 600, 700, nullptr));
-    setupFileList(*list);
+    if (!setupFileList(*list)) {
+        state.SkipWithError("file list not set up");
+        return;
+    }
     list->font.height = 17;
     for (auto _ : state) {
         if (!listFolder(*list, table, path, sort)) state.SkipWithError("folder not readable");
