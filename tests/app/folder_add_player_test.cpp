@@ -112,6 +112,10 @@ TEST_F(FolderAddPlayerTest, F5OnALargeFolderWhileATrackPlaysAddsEveryFile) {
     const unsigned long window = test::PlayerProcess::windowOf(pid);
     ASSERT_NE(window, 0u) << log();
     // A second start hands the song over: it plays, and its clock repaints.
+    // One that came within the quick-succession time (99 ms) of the start's
+    // own open would be an add, which moves the file browser to the song:
+    // let that time pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const pid_t second = player_.start({song.string()}, (player_.folder() / "log2.txt").string());
     ASSERT_EQ(player_.waitExit(second, 15000), 0);
 

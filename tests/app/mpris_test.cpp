@@ -380,6 +380,9 @@ TEST_F(MediaPlayerTest, RequestsWhileABoxIsUpNeverOpenBoxesOfTheirOwn) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(waitForWindows(broken.string(), 0), 0);
 
+    // An open that follows the last one within the quick-succession time
+    // (99 ms) is an add, which shows no box: let that time pass.
+    sleepMs(250);
     ASSERT_TRUE(call("OpenUri s file://" + broken.string()));
     ASSERT_EQ(waitForWindows(broken.string(), 1), 1);
     ::kill(pid, SIGTERM);
