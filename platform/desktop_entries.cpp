@@ -24,7 +24,7 @@ bool isValidUtf8(const std::string& bytes) {
     return true;
 }
 
-// The characters the Desktop Entry specification reserves: an argument that
+// The characters desktop files reserve in an Exec line: an argument that
 // holds one must be quoted. Quoting more than that is allowed but not read
 // by every reader (xdg-mime takes a quoted program for a missing one).
 bool needsQuotes(const std::string& argument) {
